@@ -1,0 +1,3 @@
+#pragma once
+// timeGetTime and the performance counter.
+#include "win_types.h"

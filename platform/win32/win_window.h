@@ -1,0 +1,3 @@
+#pragma once
+// Windows, the message queue, cursor, message boxes.
+#include "win_types.h"
