@@ -1,7 +1,9 @@
 #include "MakeData.h"
 
+#include "Interface.h"
+
 namespace makedata {
 
-bool WriteMedia(const std::string& root) { return true; }
+bool WriteMedia(const std::string& root) { return WriteInterfaceImages(root); }
 
 }  // namespace makedata
