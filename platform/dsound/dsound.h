@@ -5,15 +5,8 @@
 #include "win_types.h"
 
 // ---- Shared with Direct3D: the vector type of the 3D calls.
-#ifndef D3DVECTOR_DEFINED
-#define D3DVECTOR_DEFINED
+#include <d3d8types.h>
 typedef float D3DVALUE;
-typedef struct _D3DVECTOR {
-  float x;
-  float y;
-  float z;
-} D3DVECTOR;
-#endif
 typedef D3DVECTOR* LPD3DVECTOR;
 typedef const D3DVECTOR* LPCD3DVECTOR;
 
