@@ -1,3 +1,181 @@
 #pragma once
-// Files, private-profile (settings) files, code pages, debug output.
+// Files, private-profile (settings) files, code pages, debug output and the
+// mutex, with Windows' names and return conventions, on POSIX.
+//
+// Every name the program hands to these functions goes through
+// MapWindowsPath: backslashes are separators, ".\" is the current folder and
+// a path component that does not exist as spelled is matched without regard
+// to case.
 #include "win_types.h"
+
+#include <string>
+
+// Windows path (backslashes, any case) -> host path. Exact names win; where a
+// component does not exist as spelled, the first directory entry equal to it
+// ignoring ASCII case is taken; a component found nowhere is kept as given, so
+// that a new file can be created under its own name.
+std::string MapWindowsPath(const char* path);
+
+// ---- Files -----------------------------------------------------------------
+
+#define GENERIC_READ 0x80000000u
+#define GENERIC_WRITE 0x40000000u
+#define FILE_SHARE_READ 0x00000001u
+#define FILE_SHARE_WRITE 0x00000002u
+#define FILE_SHARE_DELETE 0x00000004u
+
+#define CREATE_NEW 1
+#define CREATE_ALWAYS 2
+#define OPEN_EXISTING 3
+#define OPEN_ALWAYS 4
+#define TRUNCATE_EXISTING 5
+
+#define FILE_ATTRIBUTE_READONLY 0x00000001u
+#define FILE_ATTRIBUTE_HIDDEN 0x00000002u
+#define FILE_ATTRIBUTE_DIRECTORY 0x00000010u
+#define FILE_ATTRIBUTE_ARCHIVE 0x00000020u
+#define FILE_ATTRIBUTE_NORMAL 0x00000080u
+#define INVALID_FILE_ATTRIBUTES ((DWORD)0xFFFFFFFF)
+
+#define FILE_BEGIN 0
+#define FILE_CURRENT 1
+#define FILE_END 2
+#define INVALID_SET_FILE_POINTER ((DWORD)0xFFFFFFFF)
+#define INVALID_FILE_SIZE ((DWORD)0xFFFFFFFF)
+
+typedef struct _SECURITY_ATTRIBUTES {
+  DWORD nLength;
+  LPVOID lpSecurityDescriptor;
+  BOOL bInheritHandle;
+} SECURITY_ATTRIBUTES, *LPSECURITY_ATTRIBUTES;
+
+// Asynchronous I/O is not offered: every call takes a null OVERLAPPED.
+typedef struct _OVERLAPPED OVERLAPPED, *LPOVERLAPPED;
+
+// 100-nanosecond intervals since 1 January 1601 (UTC).
+typedef struct _FILETIME {
+  DWORD dwLowDateTime;
+  DWORD dwHighDateTime;
+} FILETIME, *LPFILETIME;
+
+typedef struct _WIN32_FIND_DATAA {
+  DWORD dwFileAttributes;
+  FILETIME ftCreationTime;
+  FILETIME ftLastAccessTime;
+  FILETIME ftLastWriteTime;
+  DWORD nFileSizeHigh;
+  DWORD nFileSizeLow;
+  DWORD dwReserved0;
+  DWORD dwReserved1;
+  CHAR cFileName[MAX_PATH];
+  CHAR cAlternateFileName[14];
+} WIN32_FIND_DATAA, *LPWIN32_FIND_DATAA;
+
+HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                   DWORD disposition, DWORD flagsAndAttributes, HANDLE templateFile);
+BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead, LPOVERLAPPED overlapped);
+BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWritten,
+               LPOVERLAPPED overlapped);
+// Returns the low 32 bits of the new position, INVALID_SET_FILE_POINTER on
+// failure (a target before the start, a bad handle or method). Without a high
+// part the distance is a signed 32-bit value.
+DWORD SetFilePointer(HANDLE file, LONG distance, PLONG distanceHigh, DWORD method);
+DWORD GetFileSize(HANDLE file, LPDWORD sizeHigh);
+BOOL GetFileTime(HANDLE file, LPFILETIME creation, LPFILETIME lastAccess, LPFILETIME lastWrite);
+BOOL FlushFileBuffers(HANDLE file);
+// Closes any handle of this layer (files, searches, mutexes). FALSE for a
+// handle that is not open.
+BOOL CloseHandle(HANDLE object);
+
+BOOL DeleteFileA(LPCSTR name);
+BOOL CreateDirectoryA(LPCSTR name, LPSECURITY_ATTRIBUTES security);
+DWORD GetFileAttributesA(LPCSTR name);
+
+// Patterns take "*" and "?" in their last component, matched without regard
+// to case. INVALID_HANDLE_VALUE when nothing matches.
+HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA found);
+BOOL FindNextFileA(HANDLE search, LPWIN32_FIND_DATAA found);
+BOOL FindClose(HANDLE search);
+
+#define CreateFile CreateFileA
+#define DeleteFile DeleteFileA
+#define CreateDirectory CreateDirectoryA
+#define GetFileAttributes GetFileAttributesA
+#define FindFirstFile FindFirstFileA
+#define FindNextFile FindNextFileA
+#define WIN32_FIND_DATA WIN32_FIND_DATAA
+
+// ---- Mutexes ---------------------------------------------------------------
+
+#define INFINITE 0xFFFFFFFFu
+#define WAIT_OBJECT_0 0x00000000u
+#define WAIT_ABANDONED 0x00000080u
+#define WAIT_TIMEOUT 0x00000102u
+#define WAIT_FAILED 0xFFFFFFFFu
+
+// Unnamed mutexes only (a name is refused with NULL); owned by a thread and
+// recursive, as on Windows.
+HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES security, BOOL initialOwner, LPCSTR name);
+DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds);
+BOOL ReleaseMutex(HANDLE mutex);
+#define CreateMutex CreateMutexA
+
+// ---- Private-profile (INI) files -------------------------------------------
+// Section and key names match without regard to case; values lose the blanks
+// around them and one pair of enclosing quotes; LF and CRLF files are read.
+// A write keeps every other line as it was and replaces the file atomically
+// (a new file beside it, flushed, renamed over the old one).
+
+// With a null section: the section names; with a null key: the keys of the
+// section; each NUL-terminated, the list ended by a second NUL. Returns the
+// characters copied, not counting the final NUL (size - 1 when the value was
+// cut, size - 2 for a cut list).
+DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer,
+                               DWORD size, LPCSTR fileName);
+// The value's leading decimal digits (after an optional sign); 0 for a value
+// that starts otherwise; the default for a missing or empty value.
+UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR fileName);
+// A null value deletes the key, a null key deletes the section. The file, the
+// section and the key are created as needed.
+BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName);
+
+#define GetPrivateProfileString GetPrivateProfileStringA
+#define GetPrivateProfileInt GetPrivateProfileIntA
+#define WritePrivateProfileString WritePrivateProfileStringA
+
+// ---- Code pages ------------------------------------------------------------
+// The layer's active code page is UTF-8. Conversions run through iconv; a
+// character the target code page lacks becomes the default character ("?").
+
+#define CP_ACP 0
+#define CP_OEMCP 1
+#define CP_UTF8 65001
+#define MB_PRECOMPOSED 0x00000001u
+#define MB_ERR_INVALID_CHARS 0x00000008u
+#define WC_DISCARDNS 0x00000010u
+#define WC_DEFAULTCHAR 0x00000040u
+#define WC_COMPOSITECHECK 0x00000200u
+#define WC_ERR_INVALID_CHARS 0x00000080u
+
+UINT GetACP();
+UINT GetOEMCP();
+BOOL IsDBCSLeadByte(BYTE byte);
+
+// Lengths of -1 mean NUL-terminated (the terminator is converted and
+// counted). A destination size of 0 asks for the size needed. Returns the
+// units written, 0 on failure (a destination too small, an unknown code page).
+// Bytes that are not valid in the source code page become U+FFFD (with
+// MB_ERR_INVALID_CHARS the call fails instead).
+int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR source, int sourceLength,
+                        LPWSTR destination, int destinationSize);
+// Characters the code page cannot show, and lone surrogates, become the
+// default character (the given one, else "?"); usedDefault reports it.
+int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR source, int sourceLength,
+                        LPSTR destination, int destinationSize, LPCSTR defaultChar,
+                        LPBOOL usedDefault);
+
+// ---- Debug output ----------------------------------------------------------
+
+// Writes the text to standard error.
+void OutputDebugStringA(LPCSTR text);
+#define OutputDebugString OutputDebugStringA
