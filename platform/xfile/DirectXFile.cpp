@@ -1,0 +1,269 @@
+// The DirectX File objects over a parsed document. Every object holds the
+// document alive, so data pointers stay valid while any object is held.
+#include <atomic>
+#include <cstring>
+
+#include "XFileDocument.h"
+
+namespace xfile {
+namespace {
+
+template <typename Interface>
+class RefCounted : public Interface {
+ public:
+  ULONG AddRef() override { return ++refs_; }
+  ULONG Release() override {
+    ULONG left = --refs_;
+    if (left == 0) delete this;
+    return left;
+  }
+
+ protected:
+  std::atomic<ULONG> refs_{1};
+};
+
+HRESULT CopyName(const std::string& name, LPSTR out, LPDWORD size) {
+  if (!size) return DXFILEERR_BADVALUE;
+  if (name.empty()) {
+    *size = 0;
+    return DXFILE_OK;
+  }
+  DWORD needed = DWORD(name.size() + 1);
+  if (!out) {
+    *size = needed;
+    return DXFILE_OK;
+  }
+  if (*size < needed) {
+    *size = needed;
+    return DXFILEERR_BADVALUE;
+  }
+  std::memcpy(out, name.c_str(), needed);
+  *size = needed;
+  return DXFILE_OK;
+}
+
+// IUnknown's id is fixed by COM.
+DEFINE_GUID(kIID_IUnknown, 0x00000000, 0x0000, 0x0000, 0xc0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46);
+
+IDirectXFileData* MakeData(std::shared_ptr<const Document> doc, const DataNode* node);
+
+class FileReference final : public RefCounted<IDirectXFileDataReference> {
+ public:
+  FileReference(std::shared_ptr<const Document> doc, const ChildObject* ref) : doc_(std::move(doc)), ref_(ref) {}
+
+  HRESULT QueryInterface(REFIID riid, void** object) override {
+    if (!object) return E_POINTER;
+    if (riid == IID_IDirectXFileDataReference || riid == IID_IDirectXFileObject || riid == kIID_IUnknown) {
+      AddRef();
+      *object = static_cast<IDirectXFileDataReference*>(this);
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  HRESULT GetName(LPSTR name, LPDWORD size) override { return CopyName(ref_->RefName, name, size); }
+  HRESULT GetId(LPGUID id) override {
+    if (!id) return DXFILEERR_BADVALUE;
+    *id = ref_->RefHasId ? ref_->RefId : GUID{};
+    return DXFILE_OK;
+  }
+  HRESULT Resolve(LPDIRECTXFILEDATA* data) override {
+    if (!data) return DXFILEERR_BADVALUE;
+    *data = nullptr;
+    const DataNode* target = nullptr;
+    if (!ref_->RefName.empty()) target = doc_->FindByName(ref_->RefName);
+    if (!target && ref_->RefHasId) target = doc_->FindById(ref_->RefId);
+    if (!target) return DXFILEERR_BADDATAREFERENCE;
+    *data = MakeData(doc_, target);
+    return DXFILE_OK;
+  }
+
+ private:
+  std::shared_ptr<const Document> doc_;
+  const ChildObject* ref_;
+};
+
+class FileData final : public RefCounted<IDirectXFileData> {
+ public:
+  FileData(std::shared_ptr<const Document> doc, const DataNode* node) : doc_(std::move(doc)), node_(node) {}
+
+  HRESULT QueryInterface(REFIID riid, void** object) override {
+    if (!object) return E_POINTER;
+    if (riid == IID_IDirectXFileData || riid == IID_IDirectXFileObject || riid == kIID_IUnknown) {
+      AddRef();
+      *object = static_cast<IDirectXFileData*>(this);
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  HRESULT GetName(LPSTR name, LPDWORD size) override { return CopyName(node_->Name, name, size); }
+  HRESULT GetId(LPGUID id) override {
+    if (!id) return DXFILEERR_BADVALUE;
+    *id = node_->HasId ? node_->Id : GUID{};
+    return DXFILE_OK;
+  }
+  HRESULT GetData(LPCSTR member, DWORD* size, void** data) override {
+    if (!size || !data) return DXFILEERR_BADVALUE;
+    size_t offset = 0, length = node_->Data.size();
+    if (member) {
+      bool found = false;
+      for (const MemberSlot& slot : node_->Members)
+        if (slot.Name == member) {
+          offset = slot.Offset;
+          length = slot.Size;
+          found = true;
+          break;
+        }
+      if (!found) return DXFILEERR_BADDATAREFERENCE;
+    }
+    *size = DWORD(length);
+    *data = length ? const_cast<uint8_t*>(node_->Data.data() + offset) : nullptr;
+    return DXFILE_OK;
+  }
+  HRESULT GetType(const GUID** type) override {
+    if (!type) return DXFILEERR_BADVALUE;
+    *type = &node_->Type;
+    return DXFILE_OK;
+  }
+  HRESULT GetNextObject(LPDIRECTXFILEOBJECT* child) override {
+    if (!child) return DXFILEERR_BADVALUE;
+    *child = nullptr;
+    if (next_ >= node_->Children.size()) return DXFILEERR_NOMOREOBJECTS;
+    const ChildObject& c = node_->Children[next_++];
+    if (c.Data) *child = MakeData(doc_, c.Data.get());
+    else *child = new FileReference(doc_, &c);
+    return DXFILE_OK;
+  }
+  // Building files is not supported by this reader.
+  HRESULT AddDataObject(LPDIRECTXFILEDATA) override { return E_NOTIMPL; }
+  HRESULT AddDataReference(LPCSTR, const GUID*) override { return E_NOTIMPL; }
+  HRESULT AddBinaryObject(LPCSTR, const GUID*, LPCSTR, LPVOID, DWORD) override { return E_NOTIMPL; }
+
+ private:
+  std::shared_ptr<const Document> doc_;
+  const DataNode* node_;
+  size_t next_ = 0;
+};
+
+IDirectXFileData* MakeData(std::shared_ptr<const Document> doc, const DataNode* node) {
+  return new FileData(std::move(doc), node);
+}
+
+class FileEnum final : public RefCounted<IDirectXFileEnumObject> {
+ public:
+  explicit FileEnum(std::shared_ptr<const Document> doc) : doc_(std::move(doc)) {}
+
+  HRESULT QueryInterface(REFIID riid, void** object) override {
+    if (!object) return E_POINTER;
+    if (riid == IID_IDirectXFileEnumObject || riid == kIID_IUnknown) {
+      AddRef();
+      *object = static_cast<IDirectXFileEnumObject*>(this);
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  // The objects read before any error come first; then the error, if the
+  // file had one, else NOMOREOBJECTS.
+  HRESULT GetNextDataObject(LPDIRECTXFILEDATA* data) override {
+    if (!data) return DXFILEERR_BADVALUE;
+    *data = nullptr;
+    if (next_ < doc_->TopLevel.size()) {
+      *data = MakeData(doc_, doc_->TopLevel[next_++].get());
+      return DXFILE_OK;
+    }
+    return FAILED(doc_->Error) ? doc_->Error : DXFILEERR_NOMOREOBJECTS;
+  }
+  HRESULT GetDataObjectById(REFGUID id, LPDIRECTXFILEDATA* data) override {
+    if (!data) return DXFILEERR_BADVALUE;
+    *data = nullptr;
+    for (const auto& n : doc_->TopLevel)
+      if (n->HasId && n->Id == id) {
+        *data = MakeData(doc_, n.get());
+        return DXFILE_OK;
+      }
+    return DXFILEERR_NOTFOUND;
+  }
+  HRESULT GetDataObjectByName(LPCSTR name, LPDIRECTXFILEDATA* data) override {
+    if (!data || !name) return DXFILEERR_BADVALUE;
+    *data = nullptr;
+    for (const auto& n : doc_->TopLevel)
+      if (n->Name == name) {
+        *data = MakeData(doc_, n.get());
+        return DXFILE_OK;
+      }
+    return DXFILEERR_NOTFOUND;
+  }
+
+ private:
+  std::shared_ptr<const Document> doc_;
+  size_t next_ = 0;
+};
+
+class DirectXFile final : public RefCounted<IDirectXFile> {
+ public:
+  HRESULT QueryInterface(REFIID riid, void** object) override {
+    if (!object) return E_POINTER;
+    if (riid == IID_IDirectXFile || riid == kIID_IUnknown) {
+      AddRef();
+      *object = static_cast<IDirectXFile*>(this);
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+
+  HRESULT CreateEnumObject(LPVOID source, DXFILELOADOPTIONS options, LPDIRECTXFILEENUMOBJECT* enumObject) override {
+    if (!enumObject || !source) return DXFILEERR_BADVALUE;
+    *enumObject = nullptr;
+    std::vector<uint8_t> fileBytes;
+    const uint8_t* bytes;
+    size_t size;
+    if ((options & 0xF) == DXFILELOAD_FROMFILE) {
+      if (!ReadHostFile(static_cast<const char*>(source), fileBytes)) return DXFILEERR_FILENOTFOUND;
+      bytes = fileBytes.data();
+      size = fileBytes.size();
+    } else if ((options & 0xF) == DXFILELOAD_FROMMEMORY) {
+      auto* memory = static_cast<const DXFILELOADMEMORY*>(source);
+      if (!memory->lpMemory && memory->dSize) return DXFILEERR_BADVALUE;
+      bytes = static_cast<const uint8_t*>(memory->lpMemory);
+      size = memory->dSize;
+    } else {
+      // Resources, streams and URLs do not exist on this platform.
+      return DXFILEERR_BADVALUE;
+    }
+    auto doc = std::make_shared<Document>();
+    HRESULT hr = ParseXFile(bytes, size, templates_, *doc);
+    if (FAILED(hr)) return hr;
+    *enumObject = new FileEnum(std::move(doc));
+    return DXFILE_OK;
+  }
+
+  HRESULT CreateSaveObject(LPCSTR, DXFILEFORMAT, LPDIRECTXFILESAVEOBJECT* saveObject) override {
+    if (saveObject) *saveObject = nullptr;
+    return E_NOTIMPL;
+  }
+
+  HRESULT RegisterTemplates(LPVOID data, DWORD size) override {
+    if (!data) return DXFILEERR_BADVALUE;
+    Document doc;
+    HRESULT hr = ParseXFile(static_cast<const uint8_t*>(data), size, templates_, doc);
+    if (FAILED(hr)) return hr;
+    if (FAILED(doc.Error)) return doc.Error;
+    templates_ = doc.Templates;
+    return DXFILE_OK;
+  }
+
+ private:
+  TemplateSet templates_;
+};
+
+}  // namespace
+}  // namespace xfile
+
+HRESULT WINAPI DirectXFileCreate(LPDIRECTXFILE* file) {
+  if (!file) return DXFILEERR_BADVALUE;
+  *file = new xfile::DirectXFile();
+  return DXFILE_OK;
+}

@@ -1,0 +1,93 @@
+#pragma once
+// The parsed form of one .x file: templates and a tree of data objects with
+// their data laid out as the templates describe it. Internal to the reader.
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dxfile.h"
+
+namespace xfile {
+
+enum class MemberKind { Word, Dword, Float, Double, Char, UChar, String, Template };
+
+struct ArrayDim {
+  bool IsConstant = true;
+  uint32_t Value = 0;
+  std::string MemberName;  // a member read earlier in the same instance
+};
+
+struct TemplateMember {
+  MemberKind Kind = MemberKind::Dword;
+  std::string TypeName;  // the template name for Kind == Template
+  std::string Name;
+  std::vector<ArrayDim> Dims;  // empty: not an array
+};
+
+struct Template {
+  std::string Name;
+  GUID Id{};
+  std::vector<TemplateMember> Members;
+};
+
+// Templates by name; later registrations replace earlier ones.
+class TemplateSet {
+ public:
+  void Add(const Template& t);
+  const Template* Find(const std::string& name) const;
+  size_t Size() const { return byName_.size(); }
+
+ private:
+  std::map<std::string, std::shared_ptr<const Template>> byName_;
+};
+
+struct DataNode;
+
+struct ChildObject {
+  std::unique_ptr<DataNode> Data;  // null for a reference
+  std::string RefName;
+  GUID RefId{};
+  bool RefHasId = false;
+};
+
+struct MemberSlot {
+  std::string Name;
+  size_t Offset = 0;
+  size_t Size = 0;
+};
+
+struct DataNode {
+  GUID Type{};
+  std::string TemplateName;
+  std::string Name;
+  GUID Id{};
+  bool HasId = false;
+  std::vector<uint8_t> Data;
+  std::vector<MemberSlot> Members;
+  std::vector<ChildObject> Children;
+};
+
+// One parsed file. Strings referred to from object data live in Strings.
+struct Document {
+  TemplateSet Templates;
+  std::vector<std::unique_ptr<DataNode>> TopLevel;
+  std::deque<std::string> Strings;
+  HRESULT Error = DXFILE_OK;  // why reading stopped early, if it did
+
+  const DataNode* FindByName(const std::string& name) const;
+  const DataNode* FindById(const GUID& id) const;
+};
+
+// Reads a whole .x file image (with its "xof " header). Templates in
+// `known` are available to the file; its own declarations are added to
+// the document's set. A failure in the header is returned; a failure later
+// in the file leaves the objects read until then and sets doc.Error.
+HRESULT ParseXFile(const uint8_t* bytes, size_t size, const TemplateSet& known, Document& doc);
+
+// Reads the file at a Windows or host path (backslashes and letter case
+// of path components are forgiven).
+bool ReadHostFile(const char* path, std::vector<uint8_t>& out);
+
+}  // namespace xfile

@@ -1,0 +1,3 @@
+#pragma once
+// Template ids of the standard .x templates.
+#include "dxfile.h"
