@@ -1,0 +1,133 @@
+// Private-profile (INI) files with Windows semantics, written atomically.
+#include <windows.h>
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/win32/Profile.h"
+#include "win32_files_temp_folder.h"
+
+namespace {
+
+using Profile = TempFolderTest;
+
+std::string Read(const char* section, const char* key, const char* fallback, const char* file, DWORD size = 256) {
+  char buffer[512];
+  DWORD length = GetPrivateProfileStringA(section, key, fallback, buffer, size, file);
+  EXPECT_EQ(length, std::string(buffer).size());
+  return buffer;
+}
+
+TEST_F(Profile, ReadsLikeWindows) {
+  Put("game.ini",
+      "; comment\r\n"
+      "[Game]\r\n"
+      "Difficulty = 1 \r\n"
+      "Resolution=16abc\r\n"
+      "Letters=abc\r\n"
+      "Empty=\r\n"
+      "Quoted=\"  two words  \"\r\n"
+      "  [ sound ]  \r\n"
+      "path=Sound\\pack\r\n"
+      "channel=-3\r\n");
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* text;
+    int number;
+  } cases[] = {
+      {"Game", "Difficulty", "1", 1},
+      {"GAME", "difficulty", "1", 1},  // names ignore case
+      {"Game", "Resolution", "16abc", 16},
+      {"Game", "Letters", "abc", 0},  // present but not a number
+      {"Game", "Empty", "", 77},      // empty: the default
+      {"Game", "Quoted", "  two words  ", 0},
+      {"Sound", "PATH", "Sound\\pack", 0},
+      {"Sound", "channel", "-3", 0},
+      {"Sound", "missing", "def", 77},
+      {"Nothing", "path", "def", 77},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Read(c.section, c.key, "def", ".\\GAME.INI"), c.text) << c.section << "/" << c.key;
+    EXPECT_EQ(GetPrivateProfileIntA(c.section, c.key, 77, "./game.ini"), UINT(c.number)) << c.key;
+  }
+  EXPECT_EQ(Read("Game", "Difficulty", "def", "missing.ini"), "def");
+  EXPECT_EQ(Read("Game", "none", "  padded  ", "game.ini"), "  padded") << "trailing blanks of the default go";
+  EXPECT_EQ(Read("Game", "none", nullptr, "game.ini"), "");
+  EXPECT_EQ(GetPrivateProfileIntA("Game", "Difficulty", 5, "missing.ini"), 5u);
+  EXPECT_EQ(Read("Game", "Quoted", "", "game.ini", 6), "  two") << "cut to the buffer";
+}
+
+TEST_F(Profile, ListsSectionsAndKeys) {
+  Put("a.ini", "[One]\nx=1\ny=2\n[Two]\n");
+  char buffer[64];
+  DWORD length = GetPrivateProfileStringA(nullptr, nullptr, "", buffer, sizeof buffer, "a.ini");
+  EXPECT_EQ(std::string(buffer, length + 1), std::string("One\0Two\0\0", 9));
+  length = GetPrivateProfileStringA("one", nullptr, "", buffer, sizeof buffer, "a.ini");
+  EXPECT_EQ(std::string(buffer, length + 1), std::string("x\0y\0\0", 5));
+  length = GetPrivateProfileStringA(nullptr, nullptr, "", buffer, 7, "a.ini");
+  EXPECT_EQ(length, 5u) << "a cut list reports size - 2";
+  EXPECT_EQ(std::string(buffer, 7), std::string("One\0T\0\0", 7));
+}
+
+TEST_F(Profile, WriteReplacesInPlaceAndKeepsEveryOtherLine) {
+  const std::string before =
+      "; settings\r\n"
+      "[Game]\r\n"
+      "Sound=1\r\n"
+      "\r\n"
+      "[Sound]\r\n"
+      "path=Sound\\pack ; keep\r\n";
+  Put("t.ini", before);
+  ASSERT_TRUE(WritePrivateProfileStringA("game", "SOUND", "0", "t.ini"));
+  EXPECT_EQ(Get("t.ini"), "; settings\r\n[Game]\r\nSound=0\r\n\r\n[Sound]\r\npath=Sound\\pack ; keep\r\n");
+  ASSERT_TRUE(WritePrivateProfileStringA("Game", "music", "1", "t.ini"));
+  EXPECT_EQ(Get("t.ini"),
+            "; settings\r\n[Game]\r\nSound=0\r\nmusic=1\r\n\r\n[Sound]\r\npath=Sound\\pack ; keep\r\n")
+      << "a new key goes after the section's last line";
+  ASSERT_TRUE(WritePrivateProfileStringA("Extra", "k", "v", "t.ini"));
+  EXPECT_EQ(Get("t.ini").substr(Get("t.ini").size() - 14), "[Extra]\r\nk=v\r\n");
+  ASSERT_TRUE(WritePrivateProfileStringA("Game", "music", nullptr, "t.ini"));
+  ASSERT_TRUE(WritePrivateProfileStringA("Extra", nullptr, nullptr, "t.ini"));
+  EXPECT_EQ(Get("t.ini"), "; settings\r\n[Game]\r\nSound=0\r\n\r\n[Sound]\r\npath=Sound\\pack ; keep\r\n");
+}
+
+TEST_F(Profile, WriteCreatesFileAndKeepsLfStyle) {
+  ASSERT_TRUE(WritePrivateProfileStringA("Game", "Shadow", "1", ".\\new.ini"));
+  EXPECT_EQ(Get("new.ini"), "[Game]\r\nShadow=1\r\n");
+  EXPECT_EQ(GetPrivateProfileIntA("Game", "Shadow", 0, "new.ini"), 1u);
+
+  Put("lf.ini", "[A]\nx=1");  // no line end at the end
+  ASSERT_TRUE(WritePrivateProfileStringA("A", "y", "2", "lf.ini"));
+  EXPECT_EQ(Get("lf.ini"), "[A]\nx=1\ny=2\n");
+}
+
+TEST_F(Profile, RefusesLineBreaksThatWouldWriteExtraLines) {
+  Put("t.ini", "[A]\nx=1\n");
+  EXPECT_FALSE(WritePrivateProfileStringA("A", "x", "2\n[B]\ny=3", "t.ini"));
+  EXPECT_FALSE(WritePrivateProfileStringA("A\r\n", "x", "2", "t.ini"));
+  EXPECT_FALSE(WritePrivateProfileStringA("A", "x=y", "2", "t.ini"));
+  EXPECT_EQ(Get("t.ini"), "[A]\nx=1\n");
+}
+
+TEST_F(Profile, InterruptedReplacementLeavesOldFileWholeAndNoLeftovers) {
+  Put("t.ini", "[A]\nx=1\n");
+  EXPECT_FALSE(ReplaceFileContents("t.ini", "[A]\nx=2\n", [] { return false; }));
+  EXPECT_EQ(Get("t.ini"), "[A]\nx=1\n");
+  std::string seen;
+  EXPECT_TRUE(ReplaceFileContents("t.ini", "[A]\nx=2\n", [&] {
+    seen = Get("t.ini");  // the old file is still in place while the new one is written
+    return true;
+  }));
+  EXPECT_EQ(seen, "[A]\nx=1\n");
+  EXPECT_EQ(Get("t.ini"), "[A]\nx=2\n");
+  int files = 0;
+  DIR* dir = opendir(".");
+  while (dirent* entry = readdir(dir)) files += entry->d_name[0] != '.';
+  closedir(dir);
+  EXPECT_EQ(files, 1) << "no temporary file is left behind";
+}
+
+}  // namespace
