@@ -40,9 +40,17 @@ CodePoint DecodeBounded(const char* p, const char* end) {
   return code;
 }
 
+// Steps over the bytes 10xxxxxx that belong to the character at p: as many
+// as its lead byte announces (three at most for a byte that is no lead), so
+// that a stray continuation byte after a complete character is landed on,
+// decodes as 0 and ends the text. A NUL is the end of the text: the walk
+// stays on it rather than reading on.
 const char* NextBounded(const char* p, const char* end) {
+  if (*p == 0) return p;
+  int length = Utf8SequenceLength(p);
+  int more = length ? length - 1 : 3;
   ++p;
-  for (int i = 0; i < 3 && (!end || p < end) && IsContinuation(*p); ++i) ++p;
+  for (int i = 0; i < more && (!end || p < end) && IsContinuation(*p); ++i) ++p;
   return p;
 }
 

@@ -10,7 +10,9 @@ typedef uint32_t CodePoint;
 // their form, except that a NUL ends the character early (the missing bytes
 // count as 0, and nothing after the NUL is read); any other byte gives 0.
 CodePoint Utf8Decode(const char* p);
-// One byte further, then past at most three bytes 10xxxxxx.
+// One byte further, then past the bytes 10xxxxxx the lead byte announces
+// (at most three); at a NUL, the same pointer (nothing after the end of the
+// text is read).
 const char* Utf8Next(const char* p);
 // One byte back, then back over at most three bytes 10xxxxxx.
 const char* Utf8Prev(const char* p);
