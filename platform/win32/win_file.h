@@ -132,7 +132,7 @@ BOOL ReleaseMutex(HANDLE mutex);
 // cut, size - 2 for a cut list).
 DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer,
                                DWORD size, LPCSTR fileName);
-// The value's leading decimal digits (after an optional sign); 0 for a value
+// The value's leading decimal digits; 0 for a value
 // that starts otherwise; the default for a missing or empty value.
 UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR fileName);
 // A null value deletes the key, a null key deletes the section. The file, the
