@@ -1,0 +1,252 @@
+#include "SdlMessages.h"
+
+#include <SDL2/SDL_keyboard.h>
+#include <SDL2/SDL_mouse.h>
+
+#include <cstring>
+
+namespace win32 {
+
+namespace {
+
+struct ScancodeKey {
+  SDL_Scancode scancode;
+  UINT vk;
+};
+
+// Keys whose code follows their position (US layout names).
+const ScancodeKey kScancodeKeys[] = {
+    {SDL_SCANCODE_1, '1'}, {SDL_SCANCODE_2, '2'}, {SDL_SCANCODE_3, '3'}, {SDL_SCANCODE_4, '4'},
+    {SDL_SCANCODE_5, '5'}, {SDL_SCANCODE_6, '6'}, {SDL_SCANCODE_7, '7'}, {SDL_SCANCODE_8, '8'},
+    {SDL_SCANCODE_9, '9'}, {SDL_SCANCODE_0, '0'},
+    {SDL_SCANCODE_RETURN, VK_RETURN}, {SDL_SCANCODE_KP_ENTER, VK_RETURN},
+    {SDL_SCANCODE_ESCAPE, VK_ESCAPE}, {SDL_SCANCODE_BACKSPACE, VK_BACK}, {SDL_SCANCODE_TAB, VK_TAB},
+    {SDL_SCANCODE_SPACE, VK_SPACE},
+    {SDL_SCANCODE_MINUS, VK_OEM_MINUS}, {SDL_SCANCODE_EQUALS, VK_OEM_PLUS},
+    {SDL_SCANCODE_LEFTBRACKET, VK_OEM_4}, {SDL_SCANCODE_RIGHTBRACKET, VK_OEM_6},
+    {SDL_SCANCODE_BACKSLASH, VK_OEM_5}, {SDL_SCANCODE_NONUSHASH, VK_OEM_5},
+    {SDL_SCANCODE_SEMICOLON, VK_OEM_1}, {SDL_SCANCODE_APOSTROPHE, VK_OEM_7},
+    {SDL_SCANCODE_GRAVE, VK_OEM_3}, {SDL_SCANCODE_COMMA, VK_OEM_COMMA},
+    {SDL_SCANCODE_PERIOD, VK_OEM_PERIOD}, {SDL_SCANCODE_SLASH, VK_OEM_2},
+    {SDL_SCANCODE_NONUSBACKSLASH, VK_OEM_102},
+    {SDL_SCANCODE_CAPSLOCK, VK_CAPITAL}, {SDL_SCANCODE_PRINTSCREEN, VK_SNAPSHOT},
+    {SDL_SCANCODE_SCROLLLOCK, VK_SCROLL}, {SDL_SCANCODE_PAUSE, VK_PAUSE},
+    {SDL_SCANCODE_INSERT, VK_INSERT}, {SDL_SCANCODE_HOME, VK_HOME}, {SDL_SCANCODE_PAGEUP, VK_PRIOR},
+    {SDL_SCANCODE_DELETE, VK_DELETE}, {SDL_SCANCODE_END, VK_END}, {SDL_SCANCODE_PAGEDOWN, VK_NEXT},
+    {SDL_SCANCODE_RIGHT, VK_RIGHT}, {SDL_SCANCODE_LEFT, VK_LEFT}, {SDL_SCANCODE_DOWN, VK_DOWN},
+    {SDL_SCANCODE_UP, VK_UP}, {SDL_SCANCODE_NUMLOCKCLEAR, VK_NUMLOCK},
+    {SDL_SCANCODE_KP_DIVIDE, VK_DIVIDE}, {SDL_SCANCODE_KP_MULTIPLY, VK_MULTIPLY},
+    {SDL_SCANCODE_KP_MINUS, VK_SUBTRACT}, {SDL_SCANCODE_KP_PLUS, VK_ADD},
+    {SDL_SCANCODE_KP_PERIOD, VK_DECIMAL},
+    {SDL_SCANCODE_KP_0, VK_NUMPAD0}, {SDL_SCANCODE_KP_1, VK_NUMPAD1}, {SDL_SCANCODE_KP_2, VK_NUMPAD2},
+    {SDL_SCANCODE_KP_3, VK_NUMPAD3}, {SDL_SCANCODE_KP_4, VK_NUMPAD4}, {SDL_SCANCODE_KP_5, VK_NUMPAD5},
+    {SDL_SCANCODE_KP_6, VK_NUMPAD6}, {SDL_SCANCODE_KP_7, VK_NUMPAD7}, {SDL_SCANCODE_KP_8, VK_NUMPAD8},
+    {SDL_SCANCODE_KP_9, VK_NUMPAD9},
+    {SDL_SCANCODE_APPLICATION, VK_APPS}, {SDL_SCANCODE_HELP, VK_HELP}, {SDL_SCANCODE_SELECT, VK_SELECT},
+    {SDL_SCANCODE_EXECUTE, VK_EXECUTE},
+    {SDL_SCANCODE_LCTRL, VK_CONTROL}, {SDL_SCANCODE_RCTRL, VK_CONTROL},
+    {SDL_SCANCODE_LSHIFT, VK_SHIFT}, {SDL_SCANCODE_RSHIFT, VK_SHIFT},
+    {SDL_SCANCODE_LALT, VK_MENU}, {SDL_SCANCODE_RALT, VK_MENU},
+    {SDL_SCANCODE_LGUI, VK_LWIN}, {SDL_SCANCODE_RGUI, VK_RWIN},
+};
+
+LPARAM PointParam(int x, int y) {
+  return MAKELPARAM(static_cast<WORD>(static_cast<SHORT>(x)), static_cast<WORD>(static_cast<SHORT>(y)));
+}
+
+bool IsExtendedKey(SDL_Scancode scancode) {
+  switch (scancode) {
+    case SDL_SCANCODE_RCTRL: case SDL_SCANCODE_RALT: case SDL_SCANCODE_INSERT:
+    case SDL_SCANCODE_DELETE: case SDL_SCANCODE_HOME: case SDL_SCANCODE_END:
+    case SDL_SCANCODE_PAGEUP: case SDL_SCANCODE_PAGEDOWN: case SDL_SCANCODE_LEFT:
+    case SDL_SCANCODE_RIGHT: case SDL_SCANCODE_UP: case SDL_SCANCODE_DOWN:
+    case SDL_SCANCODE_KP_ENTER: case SDL_SCANCODE_KP_DIVIDE: case SDL_SCANCODE_NUMLOCKCLEAR:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void AddKeyMessages(const SDL_KeyboardEvent& key, std::vector<TranslatedMessage>& out) {
+  const UINT vk = VirtualKeyForSdlKey(key.keysym.sym, key.keysym.scancode);
+  if (vk == 0) return;
+  const bool down = key.type == SDL_KEYDOWN;
+  const bool alt = (key.keysym.mod & KMOD_ALT) != 0;
+  // Alt combinations and F10 are system keys, as on Windows; a key released
+  // after Alt was let go is an ordinary key.
+  const bool system = vk == VK_F10 || alt || (down && vk == VK_MENU);
+  UINT message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
+  DWORD flags = 1;  // repeat count
+  flags |= (static_cast<DWORD>(key.keysym.scancode) & 0xFF) << 16;
+  if (IsExtendedKey(key.keysym.scancode)) flags |= 1u << 24;
+  if (alt) flags |= 1u << 29;
+  if (!down || key.repeat) flags |= 1u << 30;
+  if (!down) flags |= 1u << 31;
+  out.push_back({message, vk, static_cast<LPARAM>(flags)});
+}
+
+// Decodes UTF-8 text; a malformed sequence yields U+FFFD and resynchronises.
+void AddCharMessages(const char* text, std::vector<TranslatedMessage>& out) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+  const unsigned char* end = p + strnlen(text, SDL_TEXTINPUTEVENT_TEXT_SIZE);
+  while (p < end) {
+    unsigned c = *p;
+    int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+    unsigned code = extra == 0 ? c : extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
+    ++p;
+    bool ok = extra >= 0;
+    for (int i = 0; ok && i < extra; ++i) {
+      if (p >= end || (*p & 0xC0) != 0x80) { ok = false; break; }
+      code = (code << 6) | (*p++ & 0x3F);
+    }
+    out.push_back({WM_CHAR, ok ? static_cast<WPARAM>(code) : static_cast<WPARAM>(0xFFFD), 1});
+  }
+}
+
+void AddWindowEventMessages(const SDL_WindowEvent& window, std::vector<TranslatedMessage>& out) {
+  switch (window.event) {
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_RESTORED:
+      out.push_back({WM_SIZE, SIZE_RESTORED, 0});
+      break;
+    case SDL_WINDOWEVENT_MAXIMIZED:
+      out.push_back({WM_SIZE, SIZE_MAXIMIZED, 0});
+      break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+    case SDL_WINDOWEVENT_HIDDEN:
+      out.push_back({WM_SIZE, SIZE_MINIMIZED, 0});
+      break;
+    case SDL_WINDOWEVENT_RESIZED:
+      // A size the user gave the window. Changes the program makes itself
+      // (SetWindowPos, fullscreen) send their WM_SIZE at the call.
+      out.push_back({WM_ENTERSIZEMOVE, 0, 0});
+      out.push_back({WM_SIZE, SIZE_RESTORED, PointParam(window.data1, window.data2)});
+      out.push_back({WM_EXITSIZEMOVE, 0, 0});
+      break;
+    case SDL_WINDOWEVENT_MOVED:
+      out.push_back({WM_MOVE, 0, PointParam(window.data1, window.data2)});
+      break;
+    case SDL_WINDOWEVENT_EXPOSED:
+      out.push_back({WM_PAINT, 0, 0});
+      break;
+    case SDL_WINDOWEVENT_CLOSE:
+      out.push_back({WM_CLOSE, 0, 0});
+      break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      out.push_back({WM_ACTIVATEAPP, TRUE, 0});
+      out.push_back({WM_ACTIVATE, WA_ACTIVE, 0});
+      out.push_back({WM_SETFOCUS, 0, 0});
+      break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      out.push_back({WM_ACTIVATE, WA_INACTIVE, 0});
+      out.push_back({WM_ACTIVATEAPP, FALSE, 0});
+      out.push_back({WM_KILLFOCUS, 0, 0});
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+UINT VirtualKeyForSdlKey(SDL_Keycode symbol, SDL_Scancode scancode) {
+  if (symbol >= SDLK_a && symbol <= SDLK_z) return static_cast<UINT>('A' + (symbol - SDLK_a));
+  if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F12)
+    return static_cast<UINT>(VK_F1 + (scancode - SDL_SCANCODE_F1));
+  if (scancode >= SDL_SCANCODE_F13 && scancode <= SDL_SCANCODE_F24)
+    return static_cast<UINT>(VK_F13 + (scancode - SDL_SCANCODE_F13));
+  for (const ScancodeKey& key : kScancodeKeys)
+    if (key.scancode == scancode) return key.vk;
+  if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z)
+    return static_cast<UINT>('A' + (scancode - SDL_SCANCODE_A));
+  // Synthetic events may carry only a symbol.
+  if (symbol >= SDLK_0 && symbol <= SDLK_9) return static_cast<UINT>('0' + (symbol - SDLK_0));
+  if (scancode == SDL_SCANCODE_UNKNOWN) {
+    if (symbol & SDLK_SCANCODE_MASK)
+      return VirtualKeyForSdlKey(SDLK_UNKNOWN, static_cast<SDL_Scancode>(symbol & ~SDLK_SCANCODE_MASK));
+    switch (symbol) {
+      case SDLK_RETURN: return VK_RETURN;
+      case SDLK_ESCAPE: return VK_ESCAPE;
+      case SDLK_BACKSPACE: return VK_BACK;
+      case SDLK_TAB: return VK_TAB;
+      case SDLK_SPACE: return VK_SPACE;
+      case SDLK_DELETE: return VK_DELETE;
+      default: break;
+    }
+  }
+  return 0;
+}
+
+WPARAM MouseKeyFlags(Uint32 buttons, Uint16 keyMods) {
+  WPARAM flags = 0;
+  if (buttons & SDL_BUTTON_LMASK) flags |= MK_LBUTTON;
+  if (buttons & SDL_BUTTON_RMASK) flags |= MK_RBUTTON;
+  if (buttons & SDL_BUTTON_MMASK) flags |= MK_MBUTTON;
+  if (keyMods & KMOD_SHIFT) flags |= MK_SHIFT;
+  if (keyMods & KMOD_CTRL) flags |= MK_CONTROL;
+  return flags;
+}
+
+std::vector<TranslatedMessage> MessagesForSdlEvent(const SDL_Event& event, const EventContext& context) {
+  std::vector<TranslatedMessage> out;
+  switch (event.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      AddKeyMessages(event.key, out);
+      break;
+    case SDL_TEXTINPUT:
+      AddCharMessages(event.text.text, out);
+      break;
+    case SDL_MOUSEMOTION:
+      if (event.motion.which == SDL_TOUCH_MOUSEID) break;
+      out.push_back({WM_SETCURSOR, 0, MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)});
+      out.push_back({WM_MOUSEMOVE, MouseKeyFlags(context.buttonsHeld, context.keyMods),
+                     PointParam(event.motion.x, event.motion.y)});
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      if (event.button.which == SDL_TOUCH_MOUSEID) break;
+      const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+      UINT base;
+      switch (event.button.button) {
+        case SDL_BUTTON_LEFT: base = WM_LBUTTONDOWN; break;
+        case SDL_BUTTON_RIGHT: base = WM_RBUTTONDOWN; break;
+        case SDL_BUTTON_MIDDLE: base = WM_MBUTTONDOWN; break;
+        default: return out;
+      }
+      Uint32 buttons = context.buttonsHeld;
+      const Uint32 mask = SDL_BUTTON(event.button.button);
+      buttons = down ? (buttons | mask) : (buttons & ~mask);
+      UINT message = base;
+      if (!down) message = base + 1;
+      else if (context.doubleClicks && event.button.clicks >= 2 && event.button.clicks % 2 == 0)
+        message = base + 2;
+      out.push_back({message, MouseKeyFlags(buttons, context.keyMods), PointParam(event.button.x, event.button.y)});
+      break;
+    }
+    case SDL_MOUSEWHEEL: {
+      if (event.wheel.which == SDL_TOUCH_MOUSEID) break;
+      int notches = event.wheel.y;
+      if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+      if (notches == 0) break;
+      const int delta = notches * WHEEL_DELTA;
+      const WPARAM flags = MouseKeyFlags(context.buttonsHeld, context.keyMods);
+      // Wheel messages carry the pointer in screen coordinates.
+      out.push_back({WM_MOUSEWHEEL, MAKEWPARAM(flags, static_cast<WORD>(static_cast<SHORT>(delta))),
+                     PointParam(context.clientScreenX + event.wheel.mouseX,
+                                context.clientScreenY + event.wheel.mouseY)});
+      break;
+    }
+    case SDL_WINDOWEVENT:
+      AddWindowEventMessages(event.window, out);
+      break;
+    case SDL_QUIT:
+      out.push_back({WM_CLOSE, 0, 0});
+      break;
+    default:
+      break;
+  }
+  return out;
+}
+
+}  // namespace win32

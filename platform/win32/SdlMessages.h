@@ -1,0 +1,38 @@
+#pragma once
+// The translation of one SDL event into the window messages Windows would
+// deliver for it. Pure: everything it needs comes in with the event.
+#include "win_window.h"
+
+#include <SDL2/SDL_events.h>
+
+#include <vector>
+
+namespace win32 {
+
+struct TranslatedMessage {
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+};
+
+struct EventContext {
+  bool doubleClicks = false;   // the window's class has CS_DBLCLKS
+  int clientScreenX = 0;       // screen position of the client area's origin
+  int clientScreenY = 0;
+  Uint32 buttonsHeld = 0;      // SDL_BUTTON masks held before the event
+  Uint16 keyMods = 0;          // SDL_Keymod held at the event (for mouse messages)
+};
+
+// Windows virtual-key code of a key, 0 when Windows has none for it.
+// Letters by their symbol (the keyboard layout decides, as on Windows),
+// digits and punctuation by their position.
+UINT VirtualKeyForSdlKey(SDL_Keycode symbol, SDL_Scancode scancode);
+
+// Messages in delivery order; empty when the event means nothing to a window.
+// SDL_TEXTINPUT gives one WM_CHAR per character (wParam the code point).
+std::vector<TranslatedMessage> MessagesForSdlEvent(const SDL_Event& event, const EventContext& context);
+
+// Key-state flags (MK_*) for mouse messages.
+WPARAM MouseKeyFlags(Uint32 buttons, Uint16 keyMods);
+
+}  // namespace win32
