@@ -1,0 +1,210 @@
+#pragma once
+// Textures, surfaces, vertex and index buffers. They keep their contents in
+// system memory (so Reset never loses them and locks are plain pointers);
+// textures are uploaded to GL when first drawn after a change.
+// Reference counts are direct references only: a resource does not hold its
+// device, and a device that goes away first leaves its resources orphaned
+// (still lockable, no longer drawable).
+#include <d3d8.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace d3d8 {
+
+class Device;
+
+// Private data, priority and the device link shared by all resources.
+class ResourceCore {
+ public:
+  explicit ResourceCore(Device* device);
+  virtual ~ResourceCore();
+  ResourceCore(const ResourceCore&) = delete;
+  ResourceCore& operator=(const ResourceCore&) = delete;
+
+  Device* OwnerDevice() const { return device_; }
+  // The device is going away: forget it and any GL objects of its context.
+  virtual void Orphan() { device_ = nullptr; }
+
+  HRESULT GetDeviceImpl(IDirect3DDevice8** device);
+  HRESULT SetPrivateDataImpl(REFGUID guid, const void* data, DWORD size, DWORD flags);
+  HRESULT GetPrivateDataImpl(REFGUID guid, void* data, DWORD* size);
+  HRESULT FreePrivateDataImpl(REFGUID guid);
+  DWORD SetPriorityImpl(DWORD priority);
+  DWORD priority_ = 0;
+
+ protected:
+  ULONG refs_ = 1;
+
+ private:
+  struct PrivateEntry {
+    std::vector<uint8_t> bytes;
+    IUnknown* object = nullptr;
+  };
+  Device* device_;
+  std::map<std::string, PrivateEntry> private_;
+};
+
+// One level of a texture, or the memory of an image surface.
+struct SurfaceMemory {
+  UINT width = 0;
+  UINT height = 0;
+  UINT pitch = 0;
+  std::vector<uint8_t> bits;
+  bool locked = false;
+};
+
+HRESULT LockSurfaceMemory(SurfaceMemory& memory, D3DFORMAT format, D3DLOCKED_RECT* locked, const RECT* rect);
+
+class Texture final : public IDirect3DTexture8, public ResourceCore {
+ public:
+  Texture(Device* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool);
+  ~Texture() override;
+
+  // IUnknown
+  HRESULT QueryInterface(REFIID riid, void** object) override;
+  ULONG AddRef() override { return ++refs_; }
+  ULONG Release() override;
+  // IDirect3DResource8
+  HRESULT GetDevice(IDirect3DDevice8** device) override { return GetDeviceImpl(device); }
+  HRESULT SetPrivateData(REFGUID g, const void* d, DWORD s, DWORD f) override { return SetPrivateDataImpl(g, d, s, f); }
+  HRESULT GetPrivateData(REFGUID g, void* d, DWORD* s) override { return GetPrivateDataImpl(g, d, s); }
+  HRESULT FreePrivateData(REFGUID g) override { return FreePrivateDataImpl(g); }
+  DWORD SetPriority(DWORD p) override { return SetPriorityImpl(p); }
+  DWORD GetPriority() override { return priority_; }
+  void PreLoad() override {}
+  D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
+  // IDirect3DBaseTexture8
+  DWORD SetLOD(DWORD lod) override;
+  DWORD GetLOD() override { return lod_; }
+  DWORD GetLevelCount() override { return static_cast<DWORD>(levels_.size()); }
+  // IDirect3DTexture8
+  HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override;
+  HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface8** surface) override;
+  HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
+  HRESULT UnlockRect(UINT level) override;
+  HRESULT AddDirtyRect(const RECT* rect) override;
+
+  void Orphan() override;
+  D3DFORMAT Format() const { return format_; }
+  std::vector<SurfaceMemory>& Levels() { return levels_; }
+  // GL state of the texture, managed by the GL back end.
+  unsigned glName = 0;
+  bool dirty = true;
+
+ private:
+  D3DFORMAT format_;
+  D3DPOOL pool_;
+  DWORD usage_;
+  DWORD lod_ = 0;
+  std::vector<SurfaceMemory> levels_;
+};
+
+// A lockable surface: an image surface in system memory, a level of a
+// texture, or the device's back buffer (locking reads the pixels back).
+class Surface final : public IDirect3DSurface8, public ResourceCore {
+ public:
+  enum class Kind { Image, TextureLevel, BackBuffer };
+  Surface(Device* device, UINT width, UINT height, D3DFORMAT format);  // image
+  Surface(Texture* container, UINT level);                             // texture level
+  Surface(Device* device, Kind backBuffer, UINT width, UINT height, D3DFORMAT format);
+  ~Surface() override;
+
+  HRESULT QueryInterface(REFIID riid, void** object) override;
+  ULONG AddRef() override { return ++refs_; }
+  ULONG Release() override;
+  HRESULT GetDevice(IDirect3DDevice8** device) override { return GetDeviceImpl(device); }
+  HRESULT SetPrivateData(REFGUID g, const void* d, DWORD s, DWORD f) override { return SetPrivateDataImpl(g, d, s, f); }
+  HRESULT GetPrivateData(REFGUID g, void* d, DWORD* s) override { return GetPrivateDataImpl(g, d, s); }
+  HRESULT FreePrivateData(REFGUID g) override { return FreePrivateDataImpl(g); }
+  HRESULT GetContainer(REFIID riid, void** container) override;
+  HRESULT GetDesc(D3DSURFACE_DESC* desc) override;
+  HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
+  HRESULT UnlockRect() override;
+
+  Kind kind() const { return kind_; }
+  D3DFORMAT Format() const { return format_; }
+  SurfaceMemory& Memory();
+
+ private:
+  Kind kind_;
+  D3DFORMAT format_;
+  Texture* container_ = nullptr;
+  UINT level_ = 0;
+  SurfaceMemory own_;
+};
+
+template <typename Interface, typename Desc>
+class Buffer : public Interface, public ResourceCore {
+ public:
+  Buffer(Device* device, UINT length, DWORD usage, D3DPOOL pool)
+      : ResourceCore(device), usage_(usage), pool_(pool), data_(length) {}
+
+  HRESULT QueryInterface(REFIID, void** object) override {
+    if (object) *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return ++refs_; }
+  ULONG Release() override {
+    ULONG left = --refs_;
+    if (left == 0) delete this;
+    return left;
+  }
+  HRESULT GetDevice(IDirect3DDevice8** device) override { return GetDeviceImpl(device); }
+  HRESULT SetPrivateData(REFGUID g, const void* d, DWORD s, DWORD f) override { return SetPrivateDataImpl(g, d, s, f); }
+  HRESULT GetPrivateData(REFGUID g, void* d, DWORD* s) override { return GetPrivateDataImpl(g, d, s); }
+  HRESULT FreePrivateData(REFGUID g) override { return FreePrivateDataImpl(g); }
+  DWORD SetPriority(DWORD p) override { return SetPriorityImpl(p); }
+  DWORD GetPriority() override { return priority_; }
+  void PreLoad() override {}
+
+  HRESULT Lock(UINT offset, UINT size, BYTE** data, DWORD flags) override {
+    if (!data) return D3DERR_INVALIDCALL;
+    *data = nullptr;
+    if (size == 0 && offset == 0) size = static_cast<UINT>(data_.size());
+    if (static_cast<uint64_t>(offset) + size > data_.size()) return D3DERR_INVALIDCALL;
+    ++locks_;
+    *data = data_.data() + offset;
+    return D3D_OK;
+  }
+  HRESULT Unlock() override {
+    if (locks_ == 0) return D3DERR_INVALIDCALL;
+    --locks_;
+    return D3D_OK;
+  }
+
+  const std::vector<uint8_t>& Data() const { return data_; }
+
+ protected:
+  DWORD usage_;
+  D3DPOOL pool_;
+  std::vector<uint8_t> data_;
+  int locks_ = 0;
+};
+
+class VertexBuffer final : public Buffer<IDirect3DVertexBuffer8, D3DVERTEXBUFFER_DESC> {
+ public:
+  VertexBuffer(Device* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool);
+  ~VertexBuffer() override;
+  D3DRESOURCETYPE GetType() override { return D3DRTYPE_VERTEXBUFFER; }
+  HRESULT GetDesc(D3DVERTEXBUFFER_DESC* desc) override;
+
+ private:
+  DWORD fvf_;
+};
+
+class IndexBuffer final : public Buffer<IDirect3DIndexBuffer8, D3DINDEXBUFFER_DESC> {
+ public:
+  IndexBuffer(Device* device, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool);
+  ~IndexBuffer() override;
+  D3DRESOURCETYPE GetType() override { return D3DRTYPE_INDEXBUFFER; }
+  HRESULT GetDesc(D3DINDEXBUFFER_DESC* desc) override;
+  D3DFORMAT Format() const { return format_; }
+
+ private:
+  D3DFORMAT format_;
+};
+
+}  // namespace d3d8
