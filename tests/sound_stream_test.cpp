@@ -1,0 +1,330 @@
+// Music sources (raw PCM, WAVE, Ogg Vorbis) on their own and streamed
+// through the mixer with random poll intervals.
+#include "sound/StreamSource.h"
+
+#include <dirent.h>
+#include <dsound_mix.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <vorbis/vorbisenc.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "sound/SoundMixer.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+DWORD g_now = 0;
+DWORD FakeClock() { return g_now; }
+
+void Put16(Bytes& b, int v) {
+  b.push_back(uint8_t(v));
+  b.push_back(uint8_t(v >> 8));
+}
+void Put32(Bytes& b, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
+}
+void PutTag(Bytes& b, const char* tag) { b.insert(b.end(), tag, tag + 4); }
+
+// A WAVE file: header fields as given, then `data` bytes of a byte counter.
+Bytes Wave(int channels, int rate, int bits, uint32_t dataBytes, int tag = 1, int formatSize = 16,
+           bool listFirst = false) {
+  Bytes b;
+  PutTag(b, "RIFF");
+  Put32(b, 36 + dataBytes);
+  PutTag(b, "WAVE");
+  PutTag(b, "fmt ");
+  Put32(b, uint32_t(formatSize));
+  Put16(b, tag);
+  Put16(b, channels);
+  Put32(b, uint32_t(rate));
+  Put32(b, uint32_t(rate * channels * bits / 8));
+  Put16(b, channels * bits / 8);
+  Put16(b, bits);
+  for (int i = 16; i < formatSize; ++i) b.push_back(0);
+  if (listFirst) {
+    PutTag(b, "LIST");
+    Put32(b, 4);
+    PutTag(b, "INFO");
+  }
+  PutTag(b, "data");
+  Put32(b, dataBytes);
+  for (uint32_t i = 0; i < dataBytes; ++i) b.push_back(uint8_t(i * 7 + 1));
+  return b;
+}
+
+// A stereo Ogg Vorbis file of a sine, encoded here with libvorbisenc.
+Bytes EncodeOgg(int channels, int rate, int frames) {
+  Bytes out;
+  vorbis_info info;
+  vorbis_info_init(&info);
+  EXPECT_EQ(vorbis_encode_init_vbr(&info, channels, rate, 0.4f), 0);
+  vorbis_comment comment;
+  vorbis_comment_init(&comment);
+  vorbis_dsp_state dsp;
+  vorbis_analysis_init(&dsp, &info);
+  vorbis_block block;
+  vorbis_block_init(&dsp, &block);
+  ogg_stream_state stream;
+  ogg_stream_init(&stream, 1);
+  ogg_packet header, headerComment, headerCode;
+  vorbis_analysis_headerout(&dsp, &comment, &header, &headerComment, &headerCode);
+  ogg_stream_packetin(&stream, &header);
+  ogg_stream_packetin(&stream, &headerComment);
+  ogg_stream_packetin(&stream, &headerCode);
+  ogg_page page;
+  auto writePage = [&] {
+    out.insert(out.end(), page.header, page.header + page.header_len);
+    out.insert(out.end(), page.body, page.body + page.body_len);
+  };
+  while (ogg_stream_flush(&stream, &page)) writePage();
+  float** buffer = vorbis_analysis_buffer(&dsp, frames);
+  for (int i = 0; i < frames; ++i)
+    for (int c = 0; c < channels; ++c) buffer[c][i] = 0.5f * std::sin(float(i) * (0.06f + 0.02f * float(c)));
+  vorbis_analysis_wrote(&dsp, frames);
+  vorbis_analysis_wrote(&dsp, 0);
+  ogg_packet packet;
+  while (vorbis_analysis_blockout(&dsp, &block) == 1) {
+    vorbis_analysis(&block, nullptr);
+    vorbis_bitrate_addblock(&block);
+    while (vorbis_bitrate_flushpacket(&dsp, &packet)) {
+      ogg_stream_packetin(&stream, &packet);
+      while (ogg_stream_pageout(&stream, &page)) writePage();
+    }
+  }
+  while (ogg_stream_flush(&stream, &page)) writePage();
+  ogg_stream_clear(&stream);
+  vorbis_block_clear(&block);
+  vorbis_dsp_clear(&dsp);
+  vorbis_comment_clear(&comment);
+  vorbis_info_clear(&info);
+  return out;
+}
+
+int OpenDescriptors() {
+  int count = 0;
+  if (DIR* dir = opendir("/proc/self/fd")) {
+    while (readdir(dir)) ++count;
+    closedir(dir);
+  }
+  return count;
+}
+
+// Everything a source delivers until its end.
+Bytes ReadAll(StreamSource& source, int chunk = 4096) {
+  Bytes all;
+  Bytes block(static_cast<size_t>(chunk));
+  for (;;) {
+    int got = source.Read(block.data(), chunk);
+    if (got <= 0) break;
+    all.insert(all.end(), block.begin(), block.begin() + got);
+  }
+  return all;
+}
+
+class Sources : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/pelmora_music_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder = pattern;
+    g_now = 0;
+    SetSoundClock(FakeClock);
+    DSoundUseManualOutput(true);
+    ASSERT_TRUE(mixer.Init(nullptr, 16));
+    DSoundUseManualOutput(false);
+  }
+  void TearDown() override {
+    mixer.Release();
+    SetSoundClock(nullptr);
+    for (const std::string& f : files) std::remove(f.c_str());
+    rmdir(folder.c_str());
+  }
+
+  std::string Write(const std::string& name, const Bytes& data) {
+    std::string path = folder + "/" + name;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!data.empty()) std::fwrite(data.data(), 1, data.size(), f);
+    std::fclose(f);
+    files.push_back(path);
+    return path;
+  }
+
+  // Plays the stream with random polls and returns `seconds` of the left
+  // output channel's 16-bit samples as bytes of the stream's own format.
+  std::vector<int16_t> Stream(SoundStream* stream, int seconds) {
+    EXPECT_TRUE(mixer.Play(stream, 1.0f, 0.0f));
+    std::mt19937 random(11);
+    std::vector<int16_t> out;
+    while (out.size() < size_t(seconds) * 22050 * 2) {
+      int ms = 16 + int(random() % 385);
+      std::vector<int16_t> block(size_t(ms) * 2205 / 100 * 2);
+      DSoundRenderManual(block.data(), block.size() / 2);
+      out.insert(out.end(), block.begin(), block.end());
+      g_now += DWORD(ms);
+      mixer.Update();
+    }
+    return out;
+  }
+
+  std::string folder;
+  std::vector<std::string> files;
+  SoundMixer mixer;
+};
+
+TEST_F(Sources, WaveHeaders) {
+  struct Case {
+    const char* what;
+    Bytes file;
+    bool opens;
+    int channels, bits, rate;
+    size_t dataBytes;
+  };
+  Bytes trailing = Wave(2, 22050, 16, 1000);
+  PutTag(trailing, "id3 ");
+  Put32(trailing, 10);
+  trailing.resize(trailing.size() + 10, 0xEE);
+  Bytes notRiff = Wave(2, 22050, 16, 100);
+  notRiff[0] = 'X';
+  Bytes shortHeader = Wave(2, 22050, 16, 0);
+  shortHeader.pop_back();
+  std::vector<Case> cases = {
+      {"canonical", Wave(2, 22050, 16, 1000), true, 2, 16, 22050, 1000},
+      {"8-bit mono", Wave(1, 11025, 8, 333), true, 1, 8, 11025, 333},
+      {"trailing chunk is not played", trailing, true, 2, 16, 22050, 1000},
+      {"partial last frame is dropped", Wave(2, 22050, 16, 1003), true, 2, 16, 22050, 1000},
+      {"18-byte format chunk", Wave(2, 22050, 16, 100, 1, 18), false},
+      {"LIST before data", Wave(2, 22050, 16, 100, 1, 16, true), false},
+      {"float samples", Wave(2, 22050, 32, 100, 3), false},
+      {"extensible format", Wave(2, 22050, 16, 100, 0xFFFE), false},
+      {"not RIFF", notRiff, false},
+      {"43 bytes", shortHeader, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WavFileSource source;
+    ASSERT_EQ(source.Open(Write("w.wav", c.file).c_str()), c.opens);
+    if (!c.opens) continue;
+    int channels, bits, rate;
+    source.GetFormat(channels, bits, rate);
+    EXPECT_EQ(channels, c.channels);
+    EXPECT_EQ(bits, c.bits);
+    EXPECT_EQ(rate, c.rate);
+    Bytes data = ReadAll(source, 300);
+    EXPECT_EQ(data, Bytes(c.file.begin() + 44, c.file.begin() + 44 + long(c.dataBytes)));
+    EXPECT_TRUE(source.Rewind());
+    uint8_t first[4];
+    ASSERT_EQ(source.Read(first, 4), 4);
+    EXPECT_EQ(0, std::memcmp(first, c.file.data() + 44, 4));
+  }
+}
+
+TEST_F(Sources, WaveFormatsWithoutARingFailToPlay) {
+  for (Bytes file : {Wave(0, 22050, 16, 100), Wave(2, 22050, 24, 96), Wave(2, 0, 16, 100)}) {
+    SoundStream* stream = OpenWavMusic(Write("bad.wav", file).c_str(), 1, 16);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_FALSE(mixer.Play(stream, 1.0f, 0.0f));
+    EXPECT_EQ(mixer.LastError(), MixerError::ChannelBufferFailed);
+    mixer.DeleteObject(stream);
+  }
+  // A rate whose ring size overflows 32 bits.
+  Bytes huge = Wave(2, 22050, 16, 100);
+  huge[24] = huge[25] = huge[26] = 0xFF;
+  huge[27] = 0x7F;
+  SoundStream* stream = OpenWavMusic(Write("huge.wav", huge).c_str(), 1, 16);
+  ASSERT_NE(stream, nullptr);
+  EXPECT_FALSE(mixer.Play(stream, 1.0f, 0.0f));
+  mixer.DeleteObject(stream);
+}
+
+TEST_F(Sources, RawPcm) {
+  PcmFileSource empty(2, 16, 22050);
+  ASSERT_TRUE(empty.Open(Write("empty.pcm", {}).c_str()));
+  uint8_t buffer[16];
+  EXPECT_EQ(empty.Read(buffer, 16), 0);
+  PcmFileSource odd(2, 16, 22050);
+  ASSERT_TRUE(odd.Open(Write("odd.pcm", Bytes(1003, 5)).c_str()));
+  EXPECT_EQ(ReadAll(odd).size(), 1000u);
+  PcmFileSource missing(2, 16, 22050);
+  EXPECT_FALSE(missing.Open((folder + "/none.pcm").c_str()));
+  std::memset(buffer, 0xAA, sizeof buffer);
+  odd.Silence(buffer, 10);
+  EXPECT_EQ(Bytes(buffer, buffer + 10), Bytes(10, 0));
+  EXPECT_EQ(buffer[10], 0xAA);
+  // An empty music file loops without hanging and plays silence.
+  SoundStream* stream = OpenPcmMusic((folder + "/empty.pcm").c_str(), 2, 16, 22050, 1, 16);
+  ASSERT_NE(stream, nullptr);
+  for (int16_t s : Stream(stream, 1)) ASSERT_EQ(s, 0);
+  mixer.DeleteObject(stream);
+}
+
+TEST_F(Sources, OggVorbis) {
+  const std::string path = Write("music.ogg", EncodeOgg(2, 44100, 11025));
+  OggVorbisSource source;
+  ASSERT_TRUE(source.Open(path.c_str()));
+  int channels, bits, rate;
+  source.GetFormat(channels, bits, rate);
+  EXPECT_EQ(channels, 2);
+  EXPECT_EQ(bits, 16);
+  EXPECT_EQ(rate, 44100);
+  Bytes all = ReadAll(source);
+  EXPECT_EQ(all.size(), 11025u * 4);
+  ASSERT_TRUE(source.Rewind());
+  Bytes again = ReadAll(source);
+  EXPECT_EQ(again, all);
+
+  const int before = OpenDescriptors();
+  Bytes garbage(5000, 0x42);
+  EXPECT_EQ(OpenOggMusic(Write("bad.ogg", garbage).c_str(), 1), nullptr);
+  EXPECT_EQ(OpenOggMusic((folder + "/none.ogg").c_str(), 1), nullptr);
+  EXPECT_EQ(OpenDescriptors(), before);
+
+  SoundStream* stream = OpenOggMusic(path.c_str(), 1);
+  ASSERT_NE(stream, nullptr);
+  ASSERT_TRUE(mixer.Play(stream, 1.0f, 0.0f));
+  EXPECT_EQ(stream->RingSize(), 176400);  // one second
+  mixer.DeleteObject(stream);
+}
+
+// Every kind streams its data looping, with no gap and no repeat, whatever
+// the poll intervals. The formats equal the output's, so samples are exact.
+TEST_F(Sources, StreamsLoopSeamlessly) {
+  Bytes wave = Wave(2, 22050, 16, 40000);
+  Bytes pcm(wave.begin() + 44, wave.end());
+  Bytes ogg = EncodeOgg(2, 22050, 20000);
+  const std::string oggPath = Write("loop.ogg", ogg);
+  OggVorbisSource reference;
+  ASSERT_TRUE(reference.Open(oggPath.c_str()));
+  Bytes decoded = ReadAll(reference);
+  ASSERT_EQ(decoded.size(), 80000u);
+  struct Case {
+    const char* what;
+    SoundStream* stream;
+    const Bytes* expected;
+  } cases[] = {
+      {"wave", OpenWavMusic(Write("loop.wav", wave).c_str(), 1, 1), &pcm},
+      {"pcm", OpenPcmMusic(Write("loop.pcm", pcm).c_str(), 2, 16, 22050, 1, 1), &pcm},
+      {"ogg", OpenOggMusic(oggPath.c_str(), 1), &decoded},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NE(c.stream, nullptr);
+    std::vector<int16_t> out = Stream(c.stream, 5);
+    const Bytes& e = *c.expected;
+    const size_t samples = e.size() / 2;
+    for (size_t i = 0; i < out.size(); ++i) {
+      const size_t k = i % samples;
+      ASSERT_EQ(out[i], int16_t(e[2 * k] | e[2 * k + 1] << 8)) << "sample " << i;
+    }
+    mixer.DeleteObject(c.stream);
+  }
+}
+
+}  // namespace
