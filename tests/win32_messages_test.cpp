@@ -85,6 +85,8 @@ EventContext Context(bool doubleClicks = false, Uint32 buttons = 0, Uint16 mods 
   context.doubleClicks = doubleClicks;
   context.clientScreenX = 100;
   context.clientScreenY = 50;
+  context.clientWidth = 640;
+  context.clientHeight = 499;
   context.buttonsHeld = buttons;
   context.keyMods = mods;
   return context;
@@ -143,7 +145,7 @@ TEST(Win32SdlMessageTable, EachEventGivesTheMessagesWindowsDelivers) {
        {{WM_MOUSEWHEEL, MAKEWPARAM(0, (WORD)(SHORT)-120), MAKELPARAM(110, 70)}}},
       {"minimised", WindowEvent(SDL_WINDOWEVENT_MINIMIZED), Context(), {{WM_SIZE, SIZE_MINIMIZED, 0}}},
       {"hidden", WindowEvent(SDL_WINDOWEVENT_HIDDEN), Context(), {{WM_SIZE, SIZE_MINIMIZED, 0}}},
-      {"restored", WindowEvent(SDL_WINDOWEVENT_RESTORED), Context(), {{WM_SIZE, SIZE_RESTORED, 0}}},
+      {"restored", WindowEvent(SDL_WINDOWEVENT_RESTORED), Context(), {{WM_SIZE, SIZE_RESTORED, MAKELPARAM(640, 499)}}},
       {"resized by the user: a balanced drag", WindowEvent(SDL_WINDOWEVENT_RESIZED, 800, 600), Context(),
        {{WM_ENTERSIZEMOVE, 0, 0}, {WM_SIZE, SIZE_RESTORED, MAKELPARAM(800, 600)}, {WM_EXITSIZEMOVE, 0, 0}}},
       {"size change by the program itself", WindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 800, 600), Context(), {}},

@@ -50,9 +50,10 @@ Window* WindowAt(int x, int y) {
 
 }  // namespace
 
-void ApplyCursorVisibility() {
+void ApplyCursorVisibility(bool force) {
   if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
   CursorState& state = State();
+  if (force) state.applied = false;
   HCURSOR cursor = CurrentCursor();
   const bool visible = state.displayCount >= 0 && cursor != nullptr;
   if (state.applied && state.appliedVisible == visible && (!visible || state.appliedCursor == cursor)) return;
@@ -78,6 +79,8 @@ void ApplyCursorVisibility() {
 }  // namespace win32
 
 using namespace win32;
+
+void RestoreSystemCursor() { ApplyCursorVisibility(true); }
 
 int ShowCursor(BOOL show) {
   State().displayCount += show ? 1 : -1;

@@ -96,6 +96,8 @@ void Route(const SDL_Event& event) {
   const RECT client = ClientScreenRect(*window);
   context.clientScreenX = client.left;
   context.clientScreenY = client.top;
+  context.clientWidth = client.right - client.left;
+  context.clientHeight = client.bottom - client.top;
   context.buttonsHeld = State().buttonsHeld;
   context.keyMods = KeyModsFromState();
   if (event.type == SDL_MOUSEBUTTONDOWN) State().buttonsHeld |= SDL_BUTTON(event.button.button);
@@ -114,6 +116,18 @@ void Route(const SDL_Event& event) {
     if (!queue.empty() && queue.back().msg.hwnd == target && queue.back().characters.empty() &&
         (queue.back().msg.message == WM_KEYDOWN || queue.back().msg.message == WM_SYSKEYDOWN)) {
       queue.back().characters = messages;
+      return;
+    }
+  }
+  if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_RESIZED && messages.size() == 3) {
+    // A drag reports many sizes: while the last drag still waits in the
+    // queue, it takes the newest size instead of adding another reset.
+    auto& queue = State().queue;
+    const size_t n = queue.size();
+    if (n >= 3 && queue[n - 3].msg.hwnd == target && queue[n - 3].msg.message == WM_ENTERSIZEMOVE &&
+        queue[n - 2].msg.hwnd == target && queue[n - 2].msg.message == WM_SIZE && queue[n - 1].msg.hwnd == target &&
+        queue[n - 1].msg.message == WM_EXITSIZEMOVE) {
+      queue[n - 2].msg.lParam = messages[1].lParam;
       return;
     }
   }

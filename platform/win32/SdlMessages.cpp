@@ -103,14 +103,16 @@ void AddCharMessages(const char* text, std::vector<TranslatedMessage>& out) {
   }
 }
 
-void AddWindowEventMessages(const SDL_WindowEvent& window, std::vector<TranslatedMessage>& out) {
+void AddWindowEventMessages(const SDL_WindowEvent& window, const EventContext& context,
+                            std::vector<TranslatedMessage>& out) {
+  const LPARAM size = PointParam(context.clientWidth, context.clientHeight);
   switch (window.event) {
     case SDL_WINDOWEVENT_SHOWN:
     case SDL_WINDOWEVENT_RESTORED:
-      out.push_back({WM_SIZE, SIZE_RESTORED, 0});
+      out.push_back({WM_SIZE, SIZE_RESTORED, size});
       break;
     case SDL_WINDOWEVENT_MAXIMIZED:
-      out.push_back({WM_SIZE, SIZE_MAXIMIZED, 0});
+      out.push_back({WM_SIZE, SIZE_MAXIMIZED, size});
       break;
     case SDL_WINDOWEVENT_MINIMIZED:
     case SDL_WINDOWEVENT_HIDDEN:
@@ -238,7 +240,7 @@ std::vector<TranslatedMessage> MessagesForSdlEvent(const SDL_Event& event, const
       break;
     }
     case SDL_WINDOWEVENT:
-      AddWindowEventMessages(event.window, out);
+      AddWindowEventMessages(event.window, context, out);
       break;
     case SDL_QUIT:
       out.push_back({WM_CLOSE, 0, 0});

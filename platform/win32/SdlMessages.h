@@ -19,6 +19,8 @@ struct EventContext {
   bool doubleClicks = false;   // the window's class has CS_DBLCLKS
   int clientScreenX = 0;       // screen position of the client area's origin
   int clientScreenY = 0;
+  int clientWidth = 0;         // the client area's size, for WM_SIZE
+  int clientHeight = 0;
   Uint32 buttonsHeld = 0;      // SDL_BUTTON masks held before the event
   Uint16 keyMods = 0;          // SDL_Keymod held at the event (for mouse messages)
 };

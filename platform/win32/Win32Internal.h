@@ -111,6 +111,8 @@ void ForgetQueuedMessages(HWND window);
 // Cursor position known from the last motion event or warp (screen).
 void NoteCursorPosition(int x, int y);
 bool KnownCursorPosition(POINT* point);
-void ApplyCursorVisibility();
+// Shows or hides SDL's cursor as the display counter and SetCursor say;
+// without force only when that changed since the last call.
+void ApplyCursorVisibility(bool force = false);
 
 }  // namespace win32

@@ -471,7 +471,7 @@ BOOL IsWindowVisible(HWND handle) {
 BOOL IsIconic(HWND handle) {
   Window* window = LookupWindow(handle);
   if (!window) return FALSE;
-  if (window->sdl) return (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_MINIMIZED) != 0 || window->minimized;
+  if (window->sdl) return (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_MINIMIZED) != 0;
   return window->minimized;
 }
 
@@ -654,9 +654,10 @@ BOOL ShowWindow(HWND handle, int command) {
       SDL_RestoreWindow(window->sdl);
   }
   window->visible = show;
+  // SDL windows report their state through SDL; the others keep it here.
   const bool wasMinimized = window->minimized;
-  if (minimize) window->minimized = true;
-  if (restore || maximize) window->minimized = false;
+  if (!window->sdl && minimize) window->minimized = true;
+  if (!window->sdl && (restore || maximize)) window->minimized = false;
   if (wasVisible != (show ? TRUE : FALSE)) Send(handle, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
   // Windows without an SDL window get their size messages here; SDL windows
   // get them from SDL's events.

@@ -244,6 +244,7 @@ TEST_F(Win32WindowTest, MouseAndResizeEventsArriveInOrderAndInClientCoordinates)
   motion.motion.y = 249;
   ASSERT_EQ(SDL_PushEvent(&motion), 1);
   PushWindowEvent(SDL_WINDOWEVENT_RESIZED, 700, 500);
+  PushWindowEvent(SDL_WINDOWEVENT_RESIZED, 720, 540);  // one drag: one reset, at the last size
   PushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);
 
   MSG msg;
@@ -258,7 +259,8 @@ TEST_F(Win32WindowTest, MouseAndResizeEventsArriveInOrderAndInClientCoordinates)
   EXPECT_EQ(seen[1].message, (UINT)WM_MOUSEMOVE);
   EXPECT_EQ(seen[2].message, (UINT)WM_ENTERSIZEMOVE);
   EXPECT_EQ(seen[3].message, (UINT)WM_SIZE);
-  EXPECT_EQ(LOWORD(seen[3].lParam), 700);
+  EXPECT_EQ(LOWORD(seen[3].lParam), 720);
+  EXPECT_EQ(HIWORD(seen[3].lParam), 540);
   EXPECT_EQ(seen[4].message, (UINT)WM_EXITSIZEMOVE);
   EXPECT_EQ(seen[5].message, (UINT)WM_SIZE);
   EXPECT_EQ(seen[5].wParam, (WPARAM)SIZE_MINIMIZED);
