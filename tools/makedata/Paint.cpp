@@ -46,16 +46,6 @@ float SegmentDistance(float px, float py, Point a, Point b) {
   return std::hypot(px - (a.x + t * dx), py - (a.y + t * dy));
 }
 
-bool InsidePolygon(const std::vector<Point>& points, float x, float y) {
-  bool inside = false;
-  for (size_t i = 0, j = points.size() - 1; i < points.size(); j = i++) {
-    const Point& a = points[i];
-    const Point& b = points[j];
-    if ((a.y > y) != (b.y > y) && x < (b.x - a.x) * (y - a.y) / (b.y - a.y) + a.x) inside = !inside;
-  }
-  return inside;
-}
-
 }  // namespace
 
 uint32_t Argb(int a, int r, int g, int b) {
@@ -145,37 +135,59 @@ void DrawLine(Image& image, Point a, Point b, float width, uint32_t color) {
 
 void FillPolygon(Image& image, const std::vector<Point>& points, uint32_t color) {
   if (points.size() < 3) return;
-  float minX = points[0].x, maxX = minX, minY = points[0].y, maxY = minY;
-  for (const Point& p : points) {
-    minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
-    minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
-  }
-  const int ix0 = std::max(0, int(std::floor(minX))), iy0 = std::max(0, int(std::floor(minY)));
-  const int ix1 = std::min(image.width - 1, int(std::ceil(maxX)));
-  const int iy1 = std::min(image.height - 1, int(std::ceil(maxY)));
-  constexpr int kSub = 4;  // 4 x 4 samples per pixel
-  for (int y = iy0; y <= iy1; ++y)
-    for (int x = ix0; x <= ix1; ++x) {
-      int hits = 0;
-      for (int sy = 0; sy < kSub; ++sy)
-        for (int sx = 0; sx < kSub; ++sx)
-          hits += InsidePolygon(points, x + (sx + 0.5f) / kSub, y + (sy + 0.5f) / kSub);
-      if (hits) BlendPixel(image, x, y, color, float(hits) / (kSub * kSub));
+  float minY = points[0].y, maxY = minY;
+  for (const Point& p : points) minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+  const int iy0 = std::max(0, int(std::floor(minY))), iy1 = std::min(image.height - 1, int(std::ceil(maxY)));
+  constexpr int kSubRows = 4;  // vertical samples per pixel; horizontal coverage is exact
+  std::vector<float> coverage(size_t(image.width) + 1);
+  std::vector<float> crossings;
+  for (int y = iy0; y <= iy1; ++y) {
+    std::fill(coverage.begin(), coverage.end(), 0.0f);
+    bool any = false;
+    for (int sub = 0; sub < kSubRows; ++sub) {
+      const float sy = y + (sub + 0.5f) / kSubRows;
+      crossings.clear();
+      for (size_t i = 0, j = points.size() - 1; i < points.size(); j = i++) {
+        const Point& a = points[i];
+        const Point& b = points[j];
+        if ((a.y > sy) != (b.y > sy)) crossings.push_back(a.x + (sy - a.y) * (b.x - a.x) / (b.y - a.y));
+      }
+      std::sort(crossings.begin(), crossings.end());
+      for (size_t k = 0; k + 1 < crossings.size(); k += 2) {  // even-odd spans
+        const float x0 = std::max(0.0f, crossings[k]), x1 = std::min(float(image.width), crossings[k + 1]);
+        for (int x = int(std::floor(x0)); x < int(std::ceil(x1)); ++x) {
+          const float overlap = std::min(x1, x + 1.0f) - std::max(x0, float(x));
+          if (overlap > 0.0f) coverage[size_t(x)] += overlap / kSubRows, any = true;
+        }
+      }
     }
+    if (!any) continue;
+    for (int x = 0; x < image.width; ++x)
+      if (coverage[size_t(x)] > 0.0f) BlendPixel(image, x, y, color, std::min(1.0f, coverage[size_t(x)]));
+  }
 }
 
 Mask Dilate(const Mask& mask, float radius) {
+  // A round pen with a soft rim: each offset reaches with its own weight.
   const int r = int(std::ceil(radius));
+  struct Tap {
+    int dx, dy;
+    float reach;
+  };
+  std::vector<Tap> taps;
+  for (int dy = -r; dy <= r; ++dy)
+    for (int dx = -r; dx <= r; ++dx) {
+      const float reach = Clamp01(radius + 0.5f - std::hypot(float(dx), float(dy)));
+      if (reach > 0.0f) taps.push_back({dx, dy, reach});
+    }
   Mask out(mask.width, mask.height);
   for (int y = 0; y < mask.height; ++y)
     for (int x = 0; x < mask.width; ++x) {
       float best = 0.0f;
-      for (int dy = -r; dy <= r && best < 1.0f; ++dy)
-        for (int dx = -r; dx <= r; ++dx) {
-          const float reach = Clamp01(radius + 0.5f - std::hypot(float(dx), float(dy)));
-          if (reach <= 0.0f) continue;
-          best = std::max(best, mask.At(x + dx, y + dy) * reach);
-        }
+      for (const Tap& tap : taps) {
+        const float v = mask.At(x + tap.dx, y + tap.dy) * tap.reach;
+        if (v > best && (best = v) >= 1.0f) break;
+      }
       out.value[size_t(y) * out.width + x] = best;
     }
   return out;

@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <vorbis/vorbisfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tools/makedata/Music.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The step from the last sample back to the first is no bigger than the steps around it.
+bool JoinsSmoothly(const std::vector<float>& s) {
+  float local = 0.0f;
+  for (size_t i = 1; i < 64; ++i)
+    local = std::max({local, std::fabs(s[i] - s[i - 1]), std::fabs(s[s.size() - i] - s[s.size() - i - 1])});
+  return std::fabs(s.front() - s.back()) <= local * 1.5f;
+}
+
+TEST(Music, TheTuneIsASeamlessLoopOfHalfAMinuteOrMore) {
+  const makedata::Wave tune = makedata::ComposeMusic();
+  const double seconds = double(tune.size()) / makedata::kSampleRate;
+  EXPECT_GE(seconds, 30.0);
+  EXPECT_LE(seconds, 60.0);
+  ASSERT_GT(tune.size(), 128u);
+  EXPECT_TRUE(JoinsSmoothly(tune));
+  // Music right up to the seam: no silent gap at either end.
+  auto rms = [&](size_t from, size_t count) {
+    double sum = 0;
+    for (size_t i = from; i < from + count; ++i) sum += double(tune[i]) * tune[i];
+    return std::sqrt(sum / double(count));
+  };
+  const size_t quarterSecond = makedata::kSampleRate / 4;
+  EXPECT_GT(rms(0, quarterSecond), 0.02);
+  EXPECT_GT(rms(tune.size() - quarterSecond, quarterSecond), 0.02);
+  const float peak = std::fabs(*std::max_element(tune.begin(), tune.end(),
+                                                 [](float a, float b) { return std::fabs(a) < std::fabs(b); }));
+  EXPECT_LT(peak, 1.0f);
+}
+
+TEST(Music, TheOggFileDecodesToTheWholeLoopAndIsTheSameEveryTime) {
+  const fs::path path = fs::temp_directory_path() / ("pelmora_music_" + std::to_string(::getpid()) + ".ogg");
+  ASSERT_TRUE(makedata::WriteMusic(path.string()));
+  const makedata::Wave tune = makedata::ComposeMusic();
+
+  OggVorbis_File file;
+  ASSERT_EQ(ov_fopen(path.string().c_str(), &file), 0);
+  const vorbis_info* info = ov_info(&file, -1);
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(info->channels, 1);
+  EXPECT_EQ(info->rate, makedata::kSampleRate);
+  EXPECT_EQ(ov_pcm_total(&file, -1), ogg_int64_t(tune.size()));
+
+  std::vector<float> decoded;
+  for (;;) {
+    float** pcm = nullptr;
+    int section = 0;
+    const long got = ov_read_float(&file, &pcm, 4096, &section);
+    ASSERT_GE(got, 0);
+    if (got == 0) break;
+    decoded.insert(decoded.end(), pcm[0], pcm[0] + got);
+  }
+  ov_clear(&file);
+  ASSERT_EQ(decoded.size(), tune.size());
+  // Lossy, but the same music: the difference is small against the signal.
+  double signal = 0, error = 0;
+  for (size_t i = 0; i < tune.size(); ++i) {
+    signal += double(tune[i]) * tune[i];
+    error += double(tune[i] - decoded[i]) * (tune[i] - decoded[i]);
+  }
+  EXPECT_LT(error, signal * 0.05);
+
+  const auto first = makedata::EncodeOggVorbis(tune, makedata::kSampleRate);
+  EXPECT_EQ(first, makedata::EncodeOggVorbis(tune, makedata::kSampleRate));
+  EXPECT_EQ(fs::file_size(path), first.size());
+  fs::remove(path);
+}
+
+}  // namespace

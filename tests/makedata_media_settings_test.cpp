@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "tools/makedata/MakeData.h"
+#include "tools/makedata/Settings.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// section.key (lower-case) -> value, read the way a Windows profile reader does.
+std::map<std::string, std::string> ParseIni(const std::string& text) {
+  std::map<std::string, std::string> values;
+  std::istringstream in(text);
+  std::string line, section;
+  auto lower = [](std::string s) {
+    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  };
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > 2 && line.front() == '[' && line.back() == ']') {
+      section = lower(line.substr(1, line.size() - 2));
+    } else if (const size_t eq = line.find('='); eq != std::string::npos) {
+      values[section + "." + lower(line.substr(0, eq))] = line.substr(eq + 1);
+    }
+  }
+  return values;
+}
+
+class MediaFolderTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("pelmora_media_" + std::to_string(::getpid()));
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+  }
+  void TearDown() override { fs::remove_all(root_); }
+  fs::path root_;
+};
+
+TEST_F(MediaFolderTest, SettingsTurnSoundAndMusicOnAndNameFilesThatExist) {
+  ASSERT_TRUE(makedata::WriteMedia(root_.string()));
+  const auto ini = ParseIni(ReadText(root_ / "tavrel.ini"));
+  for (const char* key : {"difficulty", "resolution", "colordepth", "shadow", "fullscreen", "invert"})
+    EXPECT_EQ(ini.count(std::string("game.") + key), 1u) << key;
+  EXPECT_EQ(ini.at("game.sound"), "1");
+  EXPECT_EQ(ini.at("game.music"), "1");
+  EXPECT_EQ(ini.at("game.difficulty"), "0");
+  EXPECT_EQ(ini.at("sound.channel"), "16");
+  EXPECT_EQ(std::stod(ini.at("sound.music_volume")), 0.5);
+
+  // The pack is the path value plus "hdr" and "rus", as written.
+  const std::string path = ini.at("sound.path");
+  EXPECT_TRUE(fs::is_regular_file(root_ / (path + "hdr")));
+  EXPECT_TRUE(fs::is_regular_file(root_ / (path + "rus")));
+  // The music name is lower-cased before it is opened, so it must already be lower-case.
+  const std::string music = ini.at("sound.music");
+  for (char c : music) EXPECT_FALSE(std::isupper(static_cast<unsigned char>(c))) << music;
+  EXPECT_EQ(music.substr(music.size() - 4), ".ogg");
+  EXPECT_TRUE(fs::is_regular_file(root_ / music));
+
+  // The starting score table: "<score> <name>" lines, best first, names that fit the table.
+  std::istringstream scores(ReadText(root_ / "score.top"));
+  int score = 0, previous = 1 << 30, entries = 0;
+  std::string name;
+  while (scores >> score >> name) {
+    EXPECT_LE(score, previous);
+    EXPECT_LE(name.size(), 10u);
+    previous = score;
+    ++entries;
+  }
+  EXPECT_TRUE(scores.eof());
+  EXPECT_GT(entries, 0);
+  EXPECT_LE(entries, 15);
+}
+
+TEST_F(MediaFolderTest, APlayersSettingsAndScoresAreKept) {
+  const std::string settings = "[Game]\nsound=0\nmusic=0\n";
+  const std::string scores = "7 Me\n";
+  std::ofstream(root_ / "tavrel.ini") << settings;
+  std::ofstream(root_ / "score.top") << scores;
+  EXPECT_TRUE(makedata::WriteDefaultSettings(root_.string()));
+  EXPECT_TRUE(makedata::WriteDefaultScores(root_.string()));
+  EXPECT_EQ(ReadText(root_ / "tavrel.ini"), settings);
+  EXPECT_EQ(ReadText(root_ / "score.top"), scores);
+}
+
+TEST_F(MediaFolderTest, AFolderThatCannotBeWrittenIsReportedAsAFailure) {
+  // A plain file where the folder should be: nothing can be created under it.
+  const fs::path blocked = root_ / "blocked";
+  std::ofstream(blocked) << "x";
+  EXPECT_FALSE(makedata::WriteDefaultScores((blocked / "sub").string()));
+  EXPECT_FALSE(makedata::WriteMedia(blocked.string()));
+}
+
+}  // namespace
