@@ -156,6 +156,14 @@ void CombineArgument(DWORD arg, bool alpha, GLenum& source, GLenum& operand) {
     operand = complement ? GL_ONE_MINUS_SRC_COLOR : GL_SRC_COLOR;
 }
 
+bool ReadsTexture(DWORD op, DWORD arg1, DWORD arg2) {
+  if (op == D3DTOP_DISABLE) return false;
+  if (op == D3DTOP_BLENDTEXTUREALPHA) return true;
+  bool first = (arg1 & D3DTA_SELECTMASK) == D3DTA_TEXTURE && op != D3DTOP_SELECTARG2;
+  bool second = (arg2 & D3DTA_SELECTMASK) == D3DTA_TEXTURE && op != D3DTOP_SELECTARG1;
+  return first || second;
+}
+
 // Sets the colour or alpha half of a unit's combiner from a stage's
 // operation and arguments.
 void SetCombiner(bool alpha, DWORD op, DWORD arg1, DWORD arg2) {
@@ -656,8 +664,16 @@ void GlBackend::ApplyStages(const DrawCall& call) {
     BindTexture(call.textures[i], ts);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
     glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, factor);
-    SetCombiner(false, ts[D3DTSS_COLOROP], ts[D3DTSS_COLORARG1], ts[D3DTSS_COLORARG2]);
-    SetCombiner(true, ts[D3DTSS_ALPHAOP], ts[D3DTSS_ALPHAARG1], ts[D3DTSS_ALPHAARG2]);
+    // A stage without a texture passes the running colour through wherever
+    // it would read the texture, so untextured draws show vertex colour and
+    // vertex alpha under the default stage states.
+    bool textured = call.textures[i] != nullptr;
+    auto combiner = [&](bool alpha, DWORD op, DWORD arg1, DWORD arg2) {
+      if (!textured && ReadsTexture(op, arg1, arg2)) SetCombiner(alpha, D3DTOP_SELECTARG1, D3DTA_CURRENT, 0);
+      else SetCombiner(alpha, op, arg1, arg2);
+    };
+    combiner(false, ts[D3DTSS_COLOROP], ts[D3DTSS_COLORARG1], ts[D3DTSS_COLORARG2]);
+    combiner(true, ts[D3DTSS_ALPHAOP], ts[D3DTSS_ALPHAARG1], ts[D3DTSS_ALPHAARG2]);
     // Generated coordinates are not offered by the caps; the low bits pick the set.
     int set = ts[D3DTSS_TEXCOORDINDEX] & 7;
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);

@@ -1,7 +1,9 @@
 // Drawing through the Direct3D 8 layer on a real GL context (Xvfb + Mesa),
 // asserted on pixels read back from the back buffer.
+#include <SDL.h>
 #include <d3d8.h>
 #include <gtest/gtest.h>
+#include <win_sdl.h>
 #include <windows.h>
 
 #include <cmath>
@@ -145,6 +147,344 @@ TEST_F(D3D8Draw, PretransformedQuadCoversExactlyItsPixels) {
       covered += inside;
     }
   EXPECT_EQ(covered, 100);
+}
+
+TEST_F(D3D8Draw, LitTransformedTriangleFollowsLightAndMaterial) {
+  struct LitVertex {
+    float x, y, z, nx, ny, nz;
+  };
+  // Clockwise on screen, so the default CCW culling keeps it; normals face the viewer.
+  LitVertex triangle[3] = {{-0.5f, -0.5f, 0.5f, 0, 0, -1}, {0, 0.5f, 0.5f, 0, 0, -1}, {0.5f, -0.5f, 0.5f, 0, 0, -1}};
+  D3DMATERIAL8 material{};
+  material.Diffuse = {1.0f, 0.5f, 0.0f, 1.0f};
+  material.Ambient = {0.0f, 0.0f, 1.0f, 1.0f};
+  D3DLIGHT8 light{};
+  light.Type = D3DLIGHT_DIRECTIONAL;
+  light.Diffuse = {1, 1, 1, 0};
+  light.Direction = {0, 0, 1};  // travelling away from the viewer, onto the front faces
+  light.Range = 1000.0f;
+  ASSERT_EQ(device_->SetMaterial(&material), D3D_OK);
+  ASSERT_EQ(device_->SetLight(0, &light), D3D_OK);
+  ASSERT_EQ(device_->LightEnable(0, TRUE), D3D_OK);
+  ASSERT_EQ(device_->SetVertexShader(D3DFVF_XYZ | D3DFVF_NORMAL), D3D_OK);
+
+  auto drawCentre = [&]() {
+    device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    EXPECT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, triangle, sizeof triangle[0]), D3D_OK);
+    return Pixel(kWidth / 2, kHeight / 2);
+  };
+  uint32_t lit = drawCentre();
+  EXPECT_NEAR(static_cast<int>(lit >> 16), 255, 1);
+  EXPECT_NEAR(static_cast<int>((lit >> 8) & 0xFF), 128, 2);
+  EXPECT_EQ(lit & 0xFF, 0u);
+
+  // Light across the surface: only the ambient term, which is 0 by default.
+  light.Direction = {1, 0, 0};
+  device_->SetLight(0, &light);
+  EXPECT_EQ(drawCentre(), 0u);
+  device_->SetRenderState(D3DRS_AMBIENT, 0xFF808080);
+  uint32_t ambient = drawCentre();
+  EXPECT_EQ(ambient >> 8, 0u);
+  EXPECT_NEAR(static_cast<int>(ambient & 0xFF), 128, 2);
+
+  // Counter-clockwise on screen: culled by default, drawn with culling off.
+  std::swap(triangle[0], triangle[2]);
+  EXPECT_EQ(drawCentre(), 0u);
+  device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  EXPECT_NE(drawCentre(), 0u);
+}
+
+TEST_F(D3D8Draw, AlphaTestAndBlending) {
+  device_->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+  device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
+  device_->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+  device_->SetRenderState(D3DRS_ALPHAREF, 8);
+  device_->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
+  Quad(-0.5f, -0.5f, 7.5f, 7.5f, 0x07FF0000);  // alpha 7: rejected
+  Quad(7.5f, -0.5f, 15.5f, 7.5f, 0x08FF0000);  // alpha 8: kept
+  EXPECT_EQ(Pixel(3, 3), 0x0000FFu);
+  EXPECT_EQ(Pixel(11, 3), 0xFF0000u);
+
+  device_->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+  device_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  device_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+  device_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+  Quad(-0.5f, 9.5f, 7.5f, 17.5f, 0x80FF0000);
+  uint32_t mixed = Pixel(3, 13);
+  EXPECT_NEAR(static_cast<int>(mixed >> 16), 128, 2);
+  EXPECT_EQ((mixed >> 8) & 0xFF, 0u);
+  EXPECT_NEAR(static_cast<int>(mixed & 0xFF), 127, 2);
+}
+
+TEST_F(D3D8Draw, DepthTestDefaultsToLessOrEqual) {
+  device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+  Quad(-0.5f, -0.5f, 15.5f, 15.5f, 0xFF00FF00, 0.3f);
+  Quad(-0.5f, -0.5f, 7.5f, 15.5f, 0xFFFF0000, 0.6f);   // behind: hidden
+  Quad(7.5f, -0.5f, 15.5f, 15.5f, 0xFF0000FF, 0.3f);   // equal depth: drawn
+  EXPECT_EQ(Pixel(3, 3), 0x00FF00u);
+  EXPECT_EQ(Pixel(11, 3), 0x0000FFu);
+  device_->SetRenderState(D3DRS_ZFUNC, D3DCMP_GREATER);
+  Quad(-0.5f, -0.5f, 7.5f, 15.5f, 0xFFFF0000, 0.6f);
+  EXPECT_EQ(Pixel(3, 3), 0xFF0000u);
+  // Without z writes the depth stays, so an equal draw still passes afterwards.
+  device_->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
+  device_->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+  Quad(-0.5f, 16.5f, 7.5f, 23.5f, 0xFFFFFFFF, 0.1f);
+  device_->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+  Quad(-0.5f, 16.5f, 7.5f, 23.5f, 0xFFFF00FF, 0.9f);
+  EXPECT_EQ(Pixel(3, 20), 0xFF00FFu);
+}
+
+// Fills a 4x4 texture row by row with red, green, blue and white.
+struct FormatCase {
+  D3DFORMAT format;
+  uint32_t texel[4];  // one texel value per row, in the format's own bits
+  UINT bytes;
+};
+
+TEST_F(D3D8Draw, TexturedQuadInEveryFormat) {
+  const FormatCase cases[] = {
+      {D3DFMT_A8R8G8B8, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF}, 4},
+      {D3DFMT_X8R8G8B8, {0x00FF0000, 0x0000FF00, 0x000000FF, 0x00FFFFFF}, 4},
+      {D3DFMT_A4R4G4B4, {0xFF00, 0xF0F0, 0xF00F, 0xFFFF}, 2},
+      {D3DFMT_R5G6B5, {0xF800, 0x07E0, 0x001F, 0xFFFF}, 2},
+      {D3DFMT_A1R5G5B5, {0xFC00, 0x83E0, 0x801F, 0xFFFF}, 2},
+      {D3DFMT_X1R5G5B5, {0x7C00, 0x03E0, 0x001F, 0x7FFF}, 2},
+  };
+  const uint32_t expected[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+  device_->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+  device_->SetVertexShader(kScreenFvf);
+  ScreenVertex quad[4] = {{-0.5f, -0.5f, 0, 1, 0xFFFFFFFF, 0, 0}, {3.5f, -0.5f, 0, 1, 0xFFFFFFFF, 1, 0},
+                          {-0.5f, 3.5f, 0, 1, 0xFFFFFFFF, 0, 1}, {3.5f, 3.5f, 0, 1, 0xFFFFFFFF, 1, 1}};
+  for (const FormatCase& c : cases) {
+    SCOPED_TRACE(c.format);
+    IDirect3DTexture8* texture = nullptr;
+    ASSERT_EQ(device_->CreateTexture(4, 4, 1, 0, c.format, D3DPOOL_MANAGED, &texture), D3D_OK);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    EXPECT_EQ(locked.Pitch, static_cast<INT>(4 * c.bytes));
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 4; ++x)
+        std::memcpy(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch + x * c.bytes, &c.texel[y], c.bytes);
+    ASSERT_EQ(texture->UnlockRect(0), D3D_OK);
+    device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    device_->SetTexture(0, texture);
+    ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof quad[0]), D3D_OK);
+    std::vector<uint32_t> p = Pixels();
+    for (int y = 0; y < 4; ++y) EXPECT_EQ(p[y * kWidth + 2], expected[y]) << "row " << y;
+    EXPECT_EQ(p[4], 0u);
+    device_->SetTexture(0, nullptr);
+    texture->Release();
+  }
+}
+
+TEST_F(D3D8Draw, Dxt1TextureIsDecodedAtUpload) {
+  IDirect3DTexture8* texture = nullptr;
+  ASSERT_EQ(device_->CreateTexture(4, 4, 1, 0, D3DFMT_DXT1, D3DPOOL_MANAGED, &texture), D3D_OK);
+  D3DLOCKED_RECT locked{};
+  ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+  EXPECT_EQ(locked.Pitch, 8);
+  // Red and blue end points (four-colour mode); row r uses index r.
+  const uint8_t block[8] = {0x00, 0xF8, 0x1F, 0x00, 0x00, 0x55, 0xAA, 0xFF};
+  std::memcpy(locked.pBits, block, 8);
+  texture->UnlockRect(0);
+  device_->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+  device_->SetVertexShader(kScreenFvf);
+  device_->SetTexture(0, texture);
+  ScreenVertex quad[4] = {{-0.5f, -0.5f, 0, 1, 0xFFFFFFFF, 0, 0}, {3.5f, -0.5f, 0, 1, 0xFFFFFFFF, 1, 0},
+                          {-0.5f, 3.5f, 0, 1, 0xFFFFFFFF, 0, 1}, {3.5f, 3.5f, 0, 1, 0xFFFFFFFF, 1, 1}};
+  device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+  ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof quad[0]), D3D_OK);
+  EXPECT_EQ(Pixel(1, 0), 0xFF0000u);
+  EXPECT_EQ(Pixel(1, 1), 0x0000FFu);
+  EXPECT_EQ(Pixel(1, 2), 0xAA0055u);
+  EXPECT_EQ(Pixel(1, 3), 0x5500AAu);
+  device_->SetTexture(0, nullptr);
+  texture->Release();
+}
+
+TEST_F(D3D8Draw, StencilIncrementAndDecrementWrap) {
+  device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFF000000, 1.0f, 0);
+  device_->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+  device_->SetRenderState(D3DRS_STENCILENABLE, TRUE);
+  device_->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
+  device_->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
+  device_->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_DECR);  // 0 -> 255
+  Quad(-0.5f, -0.5f, 15.5f, 7.5f, 0xFFFFFFFF);
+  device_->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_INCR);  // 255 -> 0 and 0 -> 1
+  Quad(7.5f, -0.5f, 23.5f, 7.5f, 0xFFFFFFFF);
+  device_->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_DECRSAT);  // stays 0
+  Quad(29.5f, -0.5f, 39.5f, 7.5f, 0xFFFFFFFF);
+  EXPECT_EQ(Pixel(3, 3), 0u) << "colour writes were off";
+
+  device_->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
+  device_->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_KEEP);
+  device_->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_EQUAL);
+  device_->SetRenderState(D3DRS_STENCILREF, 255);
+  Quad(-0.5f, -0.5f, 63.5f, 7.5f, 0xFFFF0000);
+  device_->SetRenderState(D3DRS_STENCILREF, 1);
+  Quad(-0.5f, -0.5f, 63.5f, 7.5f, 0xFF00FF00);
+  device_->SetRenderState(D3DRS_STENCILREF, 0);
+  Quad(-0.5f, -0.5f, 63.5f, 7.5f, 0xFFFFFFFF);
+  EXPECT_EQ(Pixel(3, 3), 0xFF0000u);    // 255 after the wrapping decrement
+  EXPECT_EQ(Pixel(11, 3), 0xFFFFFFu);   // wrapped back to 0
+  EXPECT_EQ(Pixel(19, 3), 0x00FF00u);   // 1
+  EXPECT_EQ(Pixel(33, 3), 0xFFFFFFu);   // saturated at 0
+  EXPECT_EQ(Pixel(50, 3), 0xFFFFFFu);
+
+  // The shadow pass's rule: LESSEQUAL with ref 1 passes where 1 <= stencil.
+  device_->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_LESSEQUAL);
+  device_->SetRenderState(D3DRS_STENCILREF, 1);
+  Quad(-0.5f, -0.5f, 63.5f, 7.5f, 0xFF0000FF);
+  EXPECT_EQ(Pixel(3, 3), 0x0000FFu);
+  EXPECT_EQ(Pixel(19, 3), 0x0000FFu);
+  EXPECT_EQ(Pixel(11, 3), 0xFFFFFFu);
+}
+
+TEST_F(D3D8Draw, VertexBlendingMixesTwoWorldMatrices) {
+  struct BlendVertex {
+    float x, y, z, weight;
+    DWORD colour;
+  };
+  auto tri = [](float weight, DWORD colour, BlendVertex* out) {
+    out[0] = {-0.1f, -0.1f, 0.5f, weight, colour};
+    out[1] = {0.0f, 0.1f, 0.5f, weight, colour};
+    out[2] = {0.1f, -0.1f, 0.5f, weight, colour};
+  };
+  BlendVertex v[9];
+  tri(1.0f, 0xFFFF0000, v);      // all on WORLD: moved left
+  tri(0.0f, 0xFF00FF00, v + 3);  // all on WORLD1: moved right
+  tri(0.5f, 0xFF0000FF, v + 6);  // half and half: stays in the middle
+  D3DMATRIX left{}, right{};
+  left._11 = left._22 = left._33 = left._44 = 1.0f;
+  right = left;
+  left._41 = -0.5f;
+  right._41 = 0.5f;
+  device_->SetTransform(D3DTS_WORLDMATRIX(0), &left);
+  device_->SetTransform(D3DTS_WORLDMATRIX(1), &right);
+  device_->SetRenderState(D3DRS_LIGHTING, FALSE);
+  device_->SetRenderState(D3DRS_VERTEXBLEND, D3DVBF_1WEIGHTS);
+  ASSERT_EQ(device_->SetVertexShader(D3DFVF_XYZB1 | D3DFVF_DIFFUSE), D3D_OK);
+  device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+  ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 3, v, sizeof v[0]), D3D_OK);
+  EXPECT_EQ(Pixel(kWidth / 4, kHeight / 2), 0xFF0000u);
+  EXPECT_EQ(Pixel(3 * kWidth / 4, kHeight / 2), 0x00FF00u);
+  EXPECT_EQ(Pixel(kWidth / 2, kHeight / 2), 0x0000FFu);
+
+  // Blending off: every vertex uses WORLD alone.
+  device_->SetRenderState(D3DRS_VERTEXBLEND, D3DVBF_DISABLE);
+  device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+  ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 3, v, sizeof v[0]), D3D_OK);
+  EXPECT_EQ(Pixel(3 * kWidth / 4, kHeight / 2), 0u);
+  EXPECT_EQ(Pixel(kWidth / 2, kHeight / 2), 0u);
+  EXPECT_NE(Pixel(kWidth / 4, kHeight / 2), 0u);
+}
+
+TEST_F(D3D8Draw, IndexedDrawFromBuffers) {
+  IDirect3DVertexBuffer8* vb = nullptr;
+  IDirect3DIndexBuffer8* ib = nullptr;
+  ASSERT_EQ(device_->CreateVertexBuffer(6 * sizeof(ColourVertex), D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC, kColourFvf,
+                                        D3DPOOL_DEFAULT, &vb),
+            D3D_OK);
+  ASSERT_EQ(device_->CreateIndexBuffer(6 * 4, 0, D3DFMT_INDEX32, D3DPOOL_MANAGED, &ib), D3D_OK);
+  BYTE* data = nullptr;
+  ASSERT_EQ(vb->Lock(0, 0, &data, D3DLOCK_DISCARD), D3D_OK);
+  // Two unused vertices first: the base vertex index skips them.
+  ColourVertex verts[6] = {{0, 0, 0, 1, 0},           {0, 0, 0, 1, 0},
+                           {9.5f, 9.5f, 0.5f, 1, 0xFFFFFF00}, {19.5f, 9.5f, 0.5f, 1, 0xFFFFFF00},
+                           {9.5f, 19.5f, 0.5f, 1, 0xFFFFFF00}, {19.5f, 19.5f, 0.5f, 1, 0xFFFFFF00}};
+  std::memcpy(data, verts, sizeof verts);
+  vb->Unlock();
+  ASSERT_EQ(ib->Lock(0, 0, &data, 0), D3D_OK);
+  const uint32_t indices[6] = {0, 1, 2, 2, 1, 3};
+  std::memcpy(data, indices, sizeof indices);
+  ib->Unlock();
+  device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+  device_->SetVertexShader(kColourFvf);
+  device_->SetStreamSource(0, vb, sizeof(ColourVertex));
+  device_->SetIndices(ib, 2);
+  ASSERT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 0, 2), D3D_OK);
+  EXPECT_EQ(Pixel(10, 10), 0xFFFF00u);
+  EXPECT_EQ(Pixel(19, 19), 0xFFFF00u);
+  EXPECT_EQ(Pixel(20, 19), 0u);
+  // An index outside the declared vertex range is refused, not read.
+  EXPECT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 3, 0, 2), D3DERR_INVALIDCALL);
+  device_->SetStreamSource(0, nullptr, 0);
+  device_->SetIndices(nullptr, 0);
+  ib->Release();
+  vb->Release();
+}
+
+TEST_F(D3D8Draw, FullscreenDeviceIsLostWhileUnfocusedAndResetRestoresIt) {
+  SDL_Window* sdl = GetSdlWindow(window_);
+  ASSERT_NE(sdl, nullptr);
+  auto windowEvent = [&](Uint8 kind) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = SDL_GetWindowID(sdl);
+    e.window.event = kind;
+    SDL_PushEvent(&e);
+  };
+  // Windowed devices are never lost.
+  windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+  EXPECT_EQ(device_->TestCooperativeLevel(), D3D_OK);
+  windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+
+  D3DPRESENT_PARAMETERS full = Windowed();
+  full.Windowed = FALSE;
+  full.BackBufferWidth = 640;
+  full.BackBufferHeight = 480;
+  ASSERT_EQ(device_->Reset(&full), D3D_OK);
+  EXPECT_EQ(device_->TestCooperativeLevel(), D3D_OK);
+  IDirect3DSurface8* back = nullptr;
+  D3DSURFACE_DESC desc{};
+  ASSERT_EQ(device_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+  back->GetDesc(&desc);
+  back->Release();
+  EXPECT_EQ(desc.Width, 640u);
+  EXPECT_EQ(desc.Height, 480u);
+
+  windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+  EXPECT_EQ(device_->TestCooperativeLevel(), D3DERR_DEVICELOST);
+  EXPECT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
+  EXPECT_EQ(device_->Reset(&full), D3DERR_DEVICELOST);
+  windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+  EXPECT_EQ(device_->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+  ASSERT_EQ(device_->Reset(&full), D3D_OK);
+  EXPECT_EQ(device_->TestCooperativeLevel(), D3D_OK);
+
+  windowEvent(SDL_WINDOWEVENT_MINIMIZED);
+  EXPECT_EQ(device_->TestCooperativeLevel(), D3DERR_DEVICELOST);
+  windowEvent(SDL_WINDOWEVENT_RESTORED);
+  EXPECT_EQ(device_->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+
+  // Back to a window: the back buffer follows the new parameters.
+  D3DPRESENT_PARAMETERS windowed = Windowed();
+  ASSERT_EQ(device_->Reset(&windowed), D3D_OK);
+  EXPECT_EQ(device_->TestCooperativeLevel(), D3D_OK);
+  device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF102030, 1.0f, 0);
+  EXPECT_EQ(Pixel(kWidth - 1, kHeight - 1), 0x102030u);
+  EXPECT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+}
+
+TEST_F(D3D8Draw, ImageSurfaceBecomesTheDeviceCursor) {
+  IDirect3DSurface8* surface = nullptr;
+  ASSERT_EQ(device_->CreateImageSurface(32, 32, D3DFMT_A8R8G8B8, &surface), D3D_OK);
+  D3DLOCKED_RECT locked{};
+  ASSERT_EQ(surface->LockRect(&locked, nullptr, 0), D3D_OK);
+  EXPECT_EQ(locked.Pitch, 32 * 4);  // callers address y * w + x
+  static_cast<uint32_t*>(locked.pBits)[0] = 0xFFFFFFFF;
+  ASSERT_EQ(surface->UnlockRect(), D3D_OK);
+  EXPECT_EQ(device_->SetCursorProperties(1, 1, surface), D3D_OK);
+  EXPECT_EQ(device_->SetCursorProperties(32, 0, surface), D3DERR_INVALIDCALL);
+  EXPECT_FALSE(device_->ShowCursor(TRUE));
+  EXPECT_TRUE(device_->ShowCursor(TRUE));
+  surface->Release();
+
+  IDirect3DSurface8* wrongFormat = nullptr;
+  ASSERT_EQ(device_->CreateImageSurface(32, 32, D3DFMT_R5G6B5, &wrongFormat), D3D_OK);
+  EXPECT_EQ(device_->SetCursorProperties(0, 0, wrongFormat), D3DERR_INVALIDCALL);
+  wrongFormat->Release();
 }
 
 }  // namespace
