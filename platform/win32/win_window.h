@@ -714,7 +714,7 @@ int SetMapMode(HDC dc, int mode);
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
 HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
 // Copies rows [start, start + lines) of the bitmap into bits in the format of
-// info (1, 24 or 32 bits, BI_RGB; bottom-up or top-down). With null bits it
+// info (24 or 32 bits, BI_RGB; bottom-up or top-down). With null bits it
 // fills in the header instead. Returns the rows copied, 0 on failure.
 int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, LPBITMAPINFO info, UINT usage);
 

@@ -8,6 +8,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <thread>
 #include <vector>
 
 namespace {
@@ -311,6 +312,32 @@ TEST_F(Win32WindowTest, CloseDestroysQuitEndsGetMessageAndTheDeadWindowTakesNoth
   EXPECT_FALSE(DestroyWindow(window));
 }
 
+TEST_F(Win32WindowTest, GetMessageSleepsUntilAnEventComes) {
+  Drain();
+  const DWORD start = timeGetTime();
+  std::thread sender([this] {
+    SDL_Delay(100);
+    PushKey(SDL_KEYUP, SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, 0);
+  });
+  MSG msg;
+  BOOL result;
+  do {
+    result = GetMessageA(&msg, nullptr, 0, 0);
+  } while (result > 0 && msg.message != WM_KEYUP);
+  sender.join();
+  EXPECT_EQ(result, TRUE);
+  EXPECT_EQ(msg.wParam, (WPARAM)VK_ESCAPE);
+  EXPECT_GE(timeGetTime() - start, 90u);
+}
+
+TEST_F(Win32WindowTest, AltF4ClosesThroughTheSystemCommand) {
+  Drain();
+  PushKey(SDL_KEYDOWN, SDLK_F4, SDL_SCANCODE_F4, KMOD_LALT);
+  RunLoopPasses();
+  EXPECT_FALSE(SeenOf({WM_CLOSE}).empty());
+  EXPECT_FALSE(IsWindow(window));
+}
+
 TEST_F(Win32WindowTest, MessagesForADestroyedWindowAreDropped) {
   Drain();
   PostMessageA(window, WM_USER, 0, 0);
@@ -377,6 +404,19 @@ TEST_F(Win32WindowTest, CursorCountsAndMoves) {
   GetCursorPos(&now);
   EXPECT_EQ(now.x, centre.x);
   EXPECT_EQ(now.y, centre.y);
+  // A clipped cursor cannot be put outside the clip rectangle.
+  RECT clip = {centre.x - 10, centre.y - 10, centre.x + 10, centre.y + 10};
+  ASSERT_TRUE(ClipCursor(&clip));
+  RECT got;
+  GetClipCursor(&got);
+  EXPECT_EQ(got.left, clip.left);
+  EXPECT_EQ(got.bottom, clip.bottom);
+  SetCursorPos(centre.x + 100, centre.y - 100);
+  GetCursorPos(&now);
+  EXPECT_EQ(now.x, clip.right - 1);
+  EXPECT_EQ(now.y, clip.top);
+  ASSERT_TRUE(ClipCursor(nullptr));
+  SetCursorPos(centre.x, centre.y);
   // If the warp comes back as a movement, it carries the centre.
   MSG msg;
   for (int i = 0; i < 20; ++i) {
