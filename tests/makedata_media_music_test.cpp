@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "sound/StreamSource.h"
 #include "tools/makedata/Music.h"
 
 namespace {
@@ -76,6 +77,26 @@ TEST(Music, TheOggFileDecodesToTheWholeLoopAndIsTheSameEveryTime) {
     error += double(tune[i] - decoded[i]) * (tune[i] - decoded[i]);
   }
   EXPECT_LT(error, signal * 0.05);
+
+  // The game's own music source reads it through to the end and starts it again.
+  OggVorbisSource source;
+  ASSERT_TRUE(source.Open(path.string().c_str()));
+  int channels = 0, bits = 0, rate = 0;
+  source.GetFormat(channels, bits, rate);
+  EXPECT_EQ(channels, 1);
+  EXPECT_EQ(bits, 16);
+  EXPECT_EQ(rate, makedata::kSampleRate);
+  std::vector<char> chunk(8192), start;
+  size_t total = 0;
+  for (int got; (got = source.Read(chunk.data(), int(chunk.size()))) > 0;) {
+    if (start.empty()) start.assign(chunk.begin(), chunk.begin() + got);
+    total += size_t(got);
+  }
+  EXPECT_EQ(total, tune.size() * 2);
+  ASSERT_TRUE(source.Rewind());
+  std::vector<char> again(start.size());
+  ASSERT_EQ(source.Read(again.data(), int(again.size())), int(again.size()));
+  EXPECT_EQ(again, start);
 
   const auto first = makedata::EncodeOggVorbis(tune, makedata::kSampleRate);
   EXPECT_EQ(first, makedata::EncodeOggVorbis(tune, makedata::kSampleRate));

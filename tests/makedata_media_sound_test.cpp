@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "sound/SoundPack.h"
 #include "tools/makedata/SoundPack.h"
 #include "tools/makedata/Sounds.h"
 
@@ -131,6 +132,21 @@ TEST_F(SoundPackTest, EveryNameTheGamePlaysIsInThePackAsMono16Bit22050) {
     EXPECT_GT(std::abs(*loudest), 3000) << "nearly silent";
     EXPECT_LT(std::abs(*loudest), 32767) << "clipped";
   }
+}
+
+TEST_F(SoundPackTest, TheGamesOwnIndexReaderFindsEveryName) {
+  ASSERT_TRUE(written_);
+  const std::vector<uint8_t> index = ReadBytes(*folder_ / "Sound" / "pack.hdr");
+  std::vector<int64_t> numbers;
+  for (const std::string& name : GameSampleNames()) {
+    SoundPackRecord record{};
+    ASSERT_TRUE(FindSoundPackRecord(index.data(), index.size(), name.c_str(), &record)) << name;
+    EXPECT_EQ(record.Count, 1) << name;
+    numbers.push_back(record.First);
+  }
+  // Each name has a sound of its own.
+  std::sort(numbers.begin(), numbers.end());
+  EXPECT_EQ(std::unique(numbers.begin(), numbers.end()), numbers.end());
 }
 
 TEST_F(SoundPackTest, LengthsFitHowTheGameRepeatsThem) {
