@@ -299,7 +299,7 @@ const std::vector<WeaponInfo>& WeaponList() {
        Vec3(0.15, -0.4, 1.0)},
       {"pulemet_vist.x", "polySurface23", "pulemet_down.x", "polySurface21", "pulemet_shar.x", "pulemet_shar#.x", 8640,
        7200, 0.06, Vec3(0.15, -0.4, 1.0)},
-      {"pushka-vist.x", "pushka", "pushka_down.x", "pushka", "pushka_shar.x", "pushka_shar#.x", 2160, 8640, 0.22,
+      {"pushka-vist.x", "pushka", "pushka_down.x", "pushka", "pushka_shar.x", "pushka_shar#.x", 2160, 8640, 0.18,
        Vec3(0.15, -0.4, 1.0)},
   };
   return list;
@@ -385,13 +385,13 @@ XMesh CannonMesh(const WeaponInfo& w) {
   const int dark = g.Material(Plain(0x32281E, tex::kMetal));
   const int wood = g.Material(Plain(0x8C5028, tex::kWood));
   const int iron = g.Material(Plain(0x3C3C46, tex::kMetal));
-  g.Tube(0.5, 2.8, 0.27, 0.24, bronze, 0, 0, 18);
-  g.Tube(2.8, 3.0, 0.3, 0.3, bronze, 0, 0, 18);
-  g.Ring(0.9, 0.275, 0.04, bronze);
-  g.Ring(1.8, 0.255, 0.035, bronze);
-  g.Ring(2.95, 0.3, 0.04, bronze);
-  g.Bore(3.001, 0.23, dark);
-  g.Ball(GunBuilder::Axis(0.45, 0, 0), Vec3(0.27, 0.27, 0.2), bronze);
+  g.Tube(0.5, 2.8, 0.24, 0.2, bronze, 0, 0, 18);
+  g.Tube(2.8, 3.0, 0.24, 0.24, bronze, 0, 0, 18);
+  g.Ring(0.9, 0.235, 0.035, bronze);
+  g.Ring(1.8, 0.22, 0.03, bronze);
+  g.Ring(2.95, 0.24, 0.035, bronze);
+  g.Bore(3.001, 0.19, dark);
+  g.Ball(GunBuilder::Axis(0.45, 0, 0), Vec3(0.24, 0.24, 0.2), bronze);
   g.Ball(GunBuilder::Axis(0.2, 0, 0), Vec3(0.08, 0.08, 0.08), bronze);
   for (double dx : {-0.33, 0.33}) {
     g.Block(GunBuilder::Axis(1.0, dx, -0.3), Vec3(0.05, 0.22, 0.6), wood, Mat4::RotationX(-0.15));
@@ -470,7 +470,7 @@ namespace {
 
 XMesh BallMesh(const WeaponInfo& weapon, const Vec3& centre) {
   MeshBuilder b;
-  const bool cannon = weapon.radius > 0.2;
+  const bool cannon = weapon.radius > 0.16;
   const int m = b.AddMaterial(cannon ? Plain(0x2D2D32, tex::kMetal) : weapon.radius < 0.1
                                                                         ? Glowing(0xFFC828, 0.6, tex::kMetal)
                                                                         : Glowing(0xF03C1E, 0.3, tex::kMetal));

@@ -1,0 +1,716 @@
+// The generated meshes, read back through our .x reader and checked against
+// what the game's loaders look up: file names, frames, the track's short
+// walk, key ranges and tick-0 poses, projectile centres, the level's layout.
+#include <gtest/gtest.h>
+
+#include <d3dx8math.h>
+#include <dxfile.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tools/makedata/MakeData.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every mesh file the game requests, lower-cased as it resolves them.
+const char* const kMeshFiles[] = {
+    "scene1.x",      "run1.x",        "pes_spawn.x",     "pilot.x",         "run2.x",        "boom.x",
+    "pes_boom2.x",   "pes_boom3.x",   "utka.x",          "ovca.x",          "pes.x",         "piatachek.x",
+    "winni.x",       "krolik.x",      "straus.x",        "begemot.x",       "gazeli.x",      "mouse.x",
+    "kot.x",         "korova.x",      "ko.x",            "lisa.x",          "kva.x",         "chebur.x",
+    "gena.x",        "oslik.x",       "kozlenok.x",      "volk.x",          "baran.x",       "popka.x",
+    "slon.x",        "obez.x",        "pingvin.x",       "nosorog.x",       "morz.x",        "horse.x",
+    "lev.x",         "ezik.x",        "shar_b#.x",       "pushka_shar#.x",  "pulemet_shar#.x", "bazuka_vist.x",
+    "pulemet_vist.x", "pushka-vist.x", "bazuka_down.x",  "pulemet_down.x",  "pushka_down.x", "bazuka_shar.x",
+    "pushka_shar.x", "pulemet_shar.x",
+};
+
+const std::pair<const char*, const char*> kAnimals[] = {
+    {"utka.x", "utka"},     {"ovca.x", "ovca"},         {"pes.x", "pes"},         {"piatachek.x", "piat"},
+    {"winni.x", "winni"},   {"krolik.x", "krolik"},     {"straus.x", "straus"},   {"begemot.x", "begemot"},
+    {"gazeli.x", "gazeli"}, {"mouse.x", "mouse"},       {"kot.x", "kot"},         {"korova.x", "korova"},
+    {"ko.x", "ko"},         {"lisa.x", "lisa"},         {"kva.x", "kva"},         {"chebur.x", "chebur"},
+    {"gena.x", "gena"},     {"oslik.x", "oslik"},       {"kozlenok.x", "kozlenok"}, {"volk.x", "volk"},
+    {"baran.x", "baran"},   {"popka.x", "popka"},       {"slon.x", "slon"},       {"obez.x", "obez"},
+    {"pingvin.x", "pingvin"}, {"nosorog.x", "nosorog"}, {"morz.x", "morz"},       {"horse.x", "horse"},
+    {"lev.x", "lev"},       {"ezik.x", "ezik"},
+};
+
+// ---------------------------------------------------------------- reading
+
+struct Key {
+  uint32_t time;
+  std::vector<float> value;
+};
+
+struct Mesh {
+  std::vector<D3DXVECTOR3> positions, normals;
+  std::vector<uint32_t> indices;  // triangles
+  size_t normalCount = 0, normalFaceCount = 0, uvCount = 0;
+  size_t materialCount = 0, materialsPresent = 0;
+  std::vector<uint32_t> faceMaterials;
+  std::vector<std::string> textures;
+  bool polygonsOnlyTriangles = true;
+};
+
+struct Node {
+  GUID type{};
+  std::string name;
+  std::string reference;  // for an Animation's frame reference
+  D3DXMATRIX matrix;      // FrameTransformMatrix
+  Mesh mesh;
+  uint32_t keyType = 0;
+  std::vector<Key> keys;
+  std::vector<std::unique_ptr<Node>> children;
+
+  bool Is(const GUID& g) const { return type == g; }
+  std::vector<const Node*> Children(const GUID& g) const {
+    std::vector<const Node*> out;
+    for (const auto& c : children)
+      if (c->Is(g)) out.push_back(c.get());
+    return out;
+  }
+};
+
+template <typename T>
+T At(const uint8_t* p, size_t offset) {
+  T v;
+  std::memcpy(&v, p + offset, sizeof v);
+  return v;
+}
+
+std::string NameOf(IDirectXFileObject* o) {
+  DWORD size = 0;
+  if (FAILED(o->GetName(nullptr, &size)) || size == 0) return "";
+  std::string name(size, '\0');
+  o->GetName(&name[0], &size);
+  name.resize(size - 1);
+  return name;
+}
+
+void ReadData(Node& node, IDirectXFileData* d) {
+  DWORD size = 0;
+  void* raw = nullptr;
+  ASSERT_EQ(DXFILE_OK, d->GetData(nullptr, &size, &raw));
+  const auto* p = static_cast<const uint8_t*>(raw);
+  if (node.Is(TID_D3DRMFrameTransformMatrix)) {
+    ASSERT_GE(size, 64u);
+    std::memcpy(&node.matrix, p, 64);
+  } else if (node.Is(TID_D3DRMMesh) || node.Is(TID_D3DRMMeshNormals)) {
+    const uint32_t n = At<uint32_t>(p, 0);
+    ASSERT_LE(4 + n * 12 + 4, size);
+    std::vector<D3DXVECTOR3> points(n);
+    std::memcpy(points.data(), p + 4, n * 12);
+    size_t at = 4 + n * 12;
+    const uint32_t faces = At<uint32_t>(p, at);
+    at += 4;
+    std::vector<uint32_t> indices;
+    bool triangles = true;
+    for (uint32_t f = 0; f < faces; ++f) {
+      ASSERT_LE(at + 4, size);
+      const uint32_t count = At<uint32_t>(p, at);
+      ASSERT_LE(at + 4 + count * 4, size);
+      triangles = triangles && count == 3;
+      for (uint32_t k = 0; k < count; ++k) indices.push_back(At<uint32_t>(p, at + 4 + 4 * k));
+      at += 4 + count * 4;
+    }
+    if (node.Is(TID_D3DRMMesh)) {
+      node.mesh.positions = points;
+      node.mesh.indices = indices;
+      node.mesh.polygonsOnlyTriangles = triangles;
+    } else {
+      node.mesh.normals = points;
+      node.mesh.normalCount = n;
+      node.mesh.normalFaceCount = faces;
+    }
+  } else if (node.Is(TID_D3DRMMeshTextureCoords)) {
+    node.mesh.uvCount = At<uint32_t>(p, 0);
+  } else if (node.Is(TID_D3DRMMeshMaterialList)) {
+    node.mesh.materialCount = At<uint32_t>(p, 0);
+    const uint32_t n = At<uint32_t>(p, 4);
+    ASSERT_LE(8 + n * 4, size);
+    for (uint32_t i = 0; i < n; ++i) node.mesh.faceMaterials.push_back(At<uint32_t>(p, 8 + 4 * i));
+  } else if (node.Is(TID_D3DRMTextureFilename)) {
+    node.name = *static_cast<char* const*>(raw);
+  } else if (node.Is(TID_D3DRMAnimationKey)) {
+    node.keyType = At<uint32_t>(p, 0);
+    const uint32_t n = At<uint32_t>(p, 4);
+    size_t at = 8;
+    for (uint32_t i = 0; i < n; ++i) {
+      ASSERT_LE(at + 8, size);
+      Key key{At<uint32_t>(p, at), {}};
+      const uint32_t values = At<uint32_t>(p, at + 4);
+      ASSERT_LE(at + 8 + values * 4, size);
+      for (uint32_t k = 0; k < values; ++k) key.value.push_back(At<float>(p, at + 8 + 4 * k));
+      at += 8 + values * 4;
+      node.keys.push_back(key);
+    }
+  }
+}
+
+std::unique_ptr<Node> ReadNode(IDirectXFileData* d) {
+  auto node = std::make_unique<Node>();
+  const GUID* type = nullptr;
+  d->GetType(&type);
+  node->type = *type;
+  node->name = NameOf(d);
+  ReadData(*node, d);
+  IDirectXFileObject* child = nullptr;
+  while (SUCCEEDED(d->GetNextObject(&child))) {
+    IDirectXFileData* data = nullptr;
+    IDirectXFileDataReference* ref = nullptr;
+    if (SUCCEEDED(child->QueryInterface(IID_IDirectXFileData, (void**)&data))) {
+      node->children.push_back(ReadNode(data));
+      data->Release();
+    } else if (SUCCEEDED(child->QueryInterface(IID_IDirectXFileDataReference, (void**)&ref))) {
+      node->reference = NameOf(ref);
+      ref->Release();
+    }
+    child->Release();
+  }
+  // Fold the mesh's parts into the mesh.
+  if (node->Is(TID_D3DRMMesh)) {
+    for (const auto& c : node->children) {
+      if (c->Is(TID_D3DRMMeshNormals)) {
+        node->mesh.normals = c->mesh.normals;
+        node->mesh.normalCount = c->mesh.normalCount;
+        node->mesh.normalFaceCount = c->mesh.normalFaceCount;
+      } else if (c->Is(TID_D3DRMMeshTextureCoords)) {
+        node->mesh.uvCount = c->mesh.uvCount;
+      } else if (c->Is(TID_D3DRMMeshMaterialList)) {
+        node->mesh.materialCount = c->mesh.materialCount;
+        node->mesh.faceMaterials = c->mesh.faceMaterials;
+        for (const Node* m : c->Children(TID_D3DRMMaterial)) {
+          ++node->mesh.materialsPresent;
+          for (const Node* t : m->Children(TID_D3DRMTextureFilename)) node->mesh.textures.push_back(t->name);
+        }
+      }
+    }
+  }
+  return node;
+}
+
+struct XFile {
+  HRESULT result = E_FAIL;
+  std::vector<std::unique_ptr<Node>> top;
+};
+
+XFile Load(const std::string& path) {
+  XFile file;
+  IDirectXFile* dx = nullptr;
+  if (FAILED(DirectXFileCreate(&dx))) return file;
+  dx->RegisterTemplates((void*)D3DRM_XTEMPLATES, D3DRM_XTEMPLATE_BYTES);
+  IDirectXFileEnumObject* e = nullptr;
+  file.result = dx->CreateEnumObject((void*)path.c_str(), DXFILELOAD_FROMFILE, &e);
+  if (SUCCEEDED(file.result)) {
+    IDirectXFileData* d = nullptr;
+    HRESULT hr;
+    while (SUCCEEDED(hr = e->GetNextDataObject(&d))) {
+      file.top.push_back(ReadNode(d));
+      d->Release();
+    }
+    if (hr != DXFILEERR_NOMOREOBJECTS) file.result = hr;
+    e->Release();
+  }
+  dx->Release();
+  return file;
+}
+
+void Visit(const Node& node, const std::function<void(const Node&)>& f) {
+  f(node);
+  for (const auto& c : node.children) Visit(*c, f);
+}
+void VisitAll(const XFile& file, const std::function<void(const Node&)>& f) {
+  for (const auto& n : file.top) Visit(*n, f);
+}
+
+const Node* FindFrame(const XFile& file, const std::string& name) {
+  const Node* found = nullptr;
+  VisitAll(file, [&](const Node& n) {
+    if (!found && n.Is(TID_D3DRMFrame) && n.name == name) found = &n;
+  });
+  return found;
+}
+
+D3DXMATRIX FrameMatrix(const Node& frame) {
+  for (const Node* m : frame.Children(TID_D3DRMFrameTransformMatrix)) return m->matrix;
+  D3DXMATRIX identity;
+  D3DXMatrixIdentity(&identity);
+  return identity;
+}
+
+bool HasOwnMesh(const Node& frame) { return !frame.Children(TID_D3DRMMesh).empty(); }
+
+double MaxDifference(const D3DXMATRIX& a, const D3DXMATRIX& b) {
+  double d = 0;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) d = std::max(d, double(std::fabs(a.m[i][j] - b.m[i][j])));
+  return d;
+}
+
+bool IsIdentity(const D3DXMATRIX& m) {
+  D3DXMATRIX identity;
+  D3DXMatrixIdentity(&identity);
+  return MaxDifference(m, identity) < 1e-5;
+}
+
+// The animation keys aimed at `frame`, by key type.
+std::map<uint32_t, const Node*> KeysFor(const XFile& file, const std::string& frame) {
+  std::map<uint32_t, const Node*> keys;
+  VisitAll(file, [&](const Node& n) {
+    if (n.Is(TID_D3DRMAnimation) && n.reference == frame)
+      for (const Node* k : n.Children(TID_D3DRMAnimationKey)) keys[k->keyType] = k;
+  });
+  return keys;
+}
+
+// The pose the game builds from the keys at index i of each array: scale,
+// then the rotation read as (x, y, z, w) with w negated, then translation.
+D3DXMATRIX PoseAtKey(const std::map<uint32_t, const Node*>& keys, size_t i, const D3DXMATRIX& fileMatrix) {
+  D3DXMATRIX s, r, t, out;
+  D3DXMatrixIdentity(&s);
+  D3DXMatrixIdentity(&r);
+  D3DXMatrixTranslation(&t, fileMatrix._41, fileMatrix._42, fileMatrix._43);
+  if (keys.count(1)) {
+    const auto& v = keys.at(1)->keys[std::min(i, keys.at(1)->keys.size() - 1)].value;
+    D3DXMatrixScaling(&s, v[0], v[1], v[2]);
+  }
+  if (keys.count(0)) {
+    const auto& v = keys.at(0)->keys[std::min(i, keys.at(0)->keys.size() - 1)].value;
+    D3DXQUATERNION q(v[1], v[2], v[3], -v[0]);
+    D3DXMatrixRotationQuaternion(&r, &q);
+  }
+  if (keys.count(2)) {
+    const auto& v = keys.at(2)->keys[std::min(i, keys.at(2)->keys.size() - 1)].value;
+    D3DXMatrixTranslation(&t, v[0], v[1], v[2]);
+  }
+  D3DXMatrixMultiply(&out, &s, &r);
+  D3DXMatrixMultiply(&out, &out, &t);
+  return out;
+}
+
+D3DXMATRIX PoseAtFirstKey(const std::map<uint32_t, const Node*>& keys, const D3DXMATRIX& m) { return PoseAtKey(keys, 0, m); }
+D3DXMATRIX PoseAtLastKey(const std::map<uint32_t, const Node*>& keys, const D3DXMATRIX& m) {
+  return PoseAtKey(keys, size_t(-1), m);
+}
+
+// ---------------------------------------------------------------- the frame tree as the game builds it
+
+// Children are inserted right after the first child; the short walk goes to
+// the first child if there is one, else to the sibling, and never back up.
+struct GameFrame {
+  std::string name;
+  bool hasMesh = false;
+  GameFrame* firstChild = nullptr;
+  GameFrame* sibling = nullptr;
+};
+
+class GameTree {
+ public:
+  explicit GameTree(const XFile& file) {
+    root_ = Make("");
+    for (const auto& n : file.top) Load(*n, root_);
+  }
+  std::vector<const GameFrame*> ShortWalk() const {
+    std::vector<const GameFrame*> visited;
+    for (const GameFrame* f = root_; f; f = f->firstChild ? f->firstChild : f->sibling) visited.push_back(f);
+    return visited;
+  }
+
+ private:
+  GameFrame* Make(const std::string& name) {
+    frames_.push_back(std::make_unique<GameFrame>());
+    frames_.back()->name = name;
+    return frames_.back().get();
+  }
+  static void AddChild(GameFrame* parent, GameFrame* child) {
+    if (!parent->firstChild) {
+      parent->firstChild = child;
+    } else {
+      child->sibling = parent->firstChild->sibling;
+      parent->firstChild->sibling = child;
+    }
+  }
+  void Load(const Node& n, GameFrame* parent) {
+    if (n.Is(TID_D3DRMMesh)) {
+      parent->hasMesh = true;
+    } else if (n.Is(TID_D3DRMFrame) || n.Is(TID_D3DRMAnimationSet) || n.Is(TID_D3DRMAnimation)) {
+      GameFrame* f = Make(n.Is(TID_D3DRMAnimation) ? "" : n.name);
+      AddChild(parent, f);
+      for (const auto& c : n.children) Load(*c, f);
+    }
+  }
+  std::vector<std::unique_ptr<GameFrame>> frames_;
+  GameFrame* root_ = nullptr;
+};
+
+// ---------------------------------------------------------------- the generated data set
+
+class GeneratedMeshes : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    char pattern[] = "/tmp/pelmora_meshes_XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    root_ = new std::string(pattern);
+    ASSERT_TRUE(makedata::WriteMeshes(*root_));
+    files_ = new std::map<std::string, XFile>;
+    for (const char* name : kMeshFiles) (*files_)[name] = Load(*root_ + "/Meshes/" + name);
+  }
+  static void TearDownTestSuite() {
+    if (root_) fs::remove_all(*root_);
+    delete root_;
+    delete files_;
+    root_ = nullptr;
+    files_ = nullptr;
+  }
+  static const XFile& File(const std::string& name) { return files_->at(name); }
+  static std::string* root_;
+  static std::map<std::string, XFile>* files_;
+};
+std::string* GeneratedMeshes::root_ = nullptr;
+std::map<std::string, XFile>* GeneratedMeshes::files_ = nullptr;
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(GeneratedMeshes, WritesExactlyTheRequestedFilesTheSameOnEveryRun) {
+  std::set<std::string> written;
+  for (const auto& entry : fs::directory_iterator(*root_ + "/Meshes")) written.insert(entry.path().filename().string());
+  const std::set<std::string> expected(std::begin(kMeshFiles), std::end(kMeshFiles));
+  EXPECT_EQ(expected, written);
+
+  char pattern[] = "/tmp/pelmora_meshes_again_XXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(pattern));
+  ASSERT_TRUE(makedata::WriteMeshes(pattern));
+  for (const char* folder : {"Meshes", "Textures"})
+    for (const auto& entry : fs::directory_iterator(fs::path(*root_) / folder)) {
+      const fs::path again = fs::path(pattern) / folder / entry.path().filename();
+      EXPECT_EQ(ReadAll(entry.path()), ReadAll(again)) << entry.path();
+    }
+  fs::remove_all(pattern);
+
+  for (const char* name : kMeshFiles) EXPECT_EQ("xof 0303txt 0032", ReadAll(*root_ + "/Meshes/" + name).substr(0, 16));
+}
+
+TEST_F(GeneratedMeshes, EveryMeshReadsWithNormalsUvsMaterialsAndClockwiseFaces) {
+  for (const char* name : kMeshFiles) {
+    SCOPED_TRACE(name);
+    const XFile& file = File(name);
+    ASSERT_EQ(S_OK, file.result);
+    VisitAll(file, [&](const Node& n) {
+      if (!n.Is(TID_D3DRMMesh)) return;
+      const Mesh& m = n.mesh;
+      const size_t faces = m.indices.size() / 3;
+      ASSERT_TRUE(m.polygonsOnlyTriangles);
+      ASSERT_GT(faces, 0u);
+      EXPECT_LT(m.positions.size(), 65536u);
+      ASSERT_EQ(m.positions.size(), m.normalCount);
+      EXPECT_EQ(faces, m.normalFaceCount);
+      EXPECT_EQ(m.positions.size(), m.uvCount);
+      ASSERT_GE(m.materialCount, 1u);
+      EXPECT_EQ(m.materialCount, m.materialsPresent);
+      ASSERT_EQ(faces, m.faceMaterials.size());
+      for (uint32_t i : m.faceMaterials) ASSERT_LT(i, m.materialCount);
+      for (uint32_t i : m.indices) ASSERT_LT(i, m.positions.size());
+      for (const std::string& texture : m.textures) {
+        EXPECT_EQ(".tga", texture.substr(texture.size() - 4));
+        EXPECT_TRUE(std::none_of(texture.begin(), texture.end(), [](char c) { return c >= 'A' && c <= 'Z'; }));
+        EXPECT_TRUE(fs::exists(*root_ + "/Textures/" + texture)) << texture;
+      }
+      // Clockwise seen from the front: the edge cross product points the way
+      // the vertex normals do.
+      size_t wrong = 0;
+      for (size_t f = 0; f < faces; ++f) {
+        const D3DXVECTOR3& a = m.positions[m.indices[3 * f]];
+        const D3DXVECTOR3 e1 = m.positions[m.indices[3 * f + 1]] - a, e2 = m.positions[m.indices[3 * f + 2]] - a;
+        D3DXVECTOR3 cross;
+        D3DXVec3Cross(&cross, &e1, &e2);
+        const D3DXVECTOR3 normal =
+            m.normals[m.indices[3 * f]] + m.normals[m.indices[3 * f + 1]] + m.normals[m.indices[3 * f + 2]];
+        if (D3DXVec3Dot(&cross, &normal) <= 0) ++wrong;
+      }
+      EXPECT_EQ(0u, wrong) << n.name;
+    });
+  }
+}
+
+TEST_F(GeneratedMeshes, FramesTheGameLooksUpExistWithTheirMeshAndMatrix) {
+  struct Case {
+    const char* file;
+    const char* frame;
+    bool needsMesh;
+    bool identity;
+  };
+  std::vector<Case> cases = {
+      {"pilot.x", "aibolit", true, true},          {"pes_spawn.x", "krolik", false, true},
+      {"boom.x", "locator1", false, true},         {"pes_boom2.x", "locator1", false, true},
+      {"pes_boom3.x", "locator1", false, true},    {"run2.x", "samolet", true, false},
+      {"run2.x", "vint", true, false},             {"bazuka_vist.x", "polySurface3", true, false},
+      {"pulemet_vist.x", "polySurface23", true, false}, {"pushka-vist.x", "pushka", true, false},
+      {"bazuka_down.x", "polySurface3", false, false},  {"pulemet_down.x", "polySurface21", false, false},
+      {"pushka_down.x", "pushka", false, false},
+  };
+  for (const auto& [file, frame] : kAnimals) cases.push_back({file, frame, true, true});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " " + c.frame);
+    const Node* frame = FindFrame(File(c.file), c.frame);
+    ASSERT_NE(nullptr, frame);
+    if (c.needsMesh) {
+      EXPECT_TRUE(HasOwnMesh(*frame));
+    }
+    if (c.identity) {
+      EXPECT_TRUE(IsIdentity(FrameMatrix(*frame)));
+    }
+  }
+  // Names are compared case-sensitively: no near misses.
+  EXPECT_EQ(nullptr, FindFrame(File("piatachek.x"), "piatachek"));
+}
+
+TEST_F(GeneratedMeshes, AnimalsAreOneBodyStandingOnTheOriginWithinBudget) {
+  for (const auto& [file, frame] : kAnimals) {
+    SCOPED_TRACE(file);
+    const Node* body = FindFrame(File(file), frame);
+    ASSERT_NE(nullptr, body);
+    ASSERT_EQ(1u, body->Children(TID_D3DRMMesh).size());
+    EXPECT_TRUE(body->Children(TID_D3DRMFrame).empty());
+    const Mesh& m = body->Children(TID_D3DRMMesh)[0]->mesh;
+    const size_t faces = m.indices.size() / 3;
+    EXPECT_GE(faces, 300u);
+    EXPECT_LE(faces, 1500u);
+    D3DXVECTOR3 low(1e9f, 1e9f, 1e9f), high(-1e9f, -1e9f, -1e9f);
+    for (const D3DXVECTOR3& p : m.positions) {
+      D3DXVec3Minimize(&low, &low, &p);
+      D3DXVec3Maximize(&high, &high, &p);
+    }
+    EXPECT_NEAR(0.0, low.y, 0.05);  // feet on the cart
+    EXPECT_GE(high.y, 1.4f);
+    EXPECT_LE(high.y, 3.3f);
+    EXPECT_LT(std::max(std::fabs(low.x), std::fabs(high.x)), 2.0f);  // fits its cart
+    EXPECT_LT(std::max(std::fabs(low.z), std::fabs(high.z)), 1.2f);
+  }
+}
+
+TEST_F(GeneratedMeshes, TrackFramesAreAllReachedByTheShortWalk) {
+  const GameTree track(File("run1.x"));
+  std::set<std::string> reached;
+  for (const GameFrame* f : track.ShortWalk())
+    if (f->hasMesh) reached.insert(f->name);
+  for (int k = 1; k <= 30; ++k) EXPECT_TRUE(reached.count("v" + std::to_string(k))) << "v" << k;
+
+  const GameTree flightTree(File("run2.x"));
+  const std::vector<const GameFrame*> flight = flightTree.ShortWalk();
+  ASSERT_GE(flight.size(), 2u);
+  EXPECT_EQ("samolet", flight[1]->name);
+  EXPECT_TRUE(flight[1]->hasMesh);
+}
+
+TEST_F(GeneratedMeshes, KeyRangesEndWhereTheGameStopsAndStartAtTheFilePose) {
+  struct Case {
+    const char* file;
+    const char* frame;
+    uint32_t lastTick;  // 0 for a looping path
+  };
+  // The comeback pose source keeps an identity file matrix (the game resets
+  // the animal to identity afterwards); its keys are checked apart.
+  std::vector<Case> cases = {          {"boom.x", "locator1", 10080},
+      {"pes_boom2.x", "locator1", 10080},       {"pes_boom3.x", "locator1", 10080},
+      {"bazuka_vist.x", "polySurface3", 2160},  {"pulemet_vist.x", "polySurface23", 8640},
+      {"pushka-vist.x", "pushka", 2160},        {"bazuka_down.x", "polySurface3", 2160},
+      {"pulemet_down.x", "polySurface21", 2160}, {"pushka_down.x", "pushka", 2160},
+      {"shar_b#.x", "shar", 7200},              {"pulemet_shar#.x", "shar", 7200},
+      {"pushka_shar#.x", "shar", 8640},         {"run2.x", "samolet", 0},
+  };
+  for (int k = 1; k <= 30; ++k) cases.push_back({"run1.x", nullptr, 0});
+  int trackFrame = 0;
+  for (const Case& c : cases) {
+    const std::string frameName = c.frame ? c.frame : "v" + std::to_string(++trackFrame);
+    SCOPED_TRACE(std::string(c.file) + " " + frameName);
+    const XFile& file = File(c.file);
+    const Node* frame = FindFrame(file, frameName);
+    ASSERT_NE(nullptr, frame);
+    const auto keys = KeysFor(file, frameName);
+    ASSERT_FALSE(keys.empty());
+    for (const auto& [type, node] : keys) {
+      ASSERT_FALSE(node->keys.empty());
+      EXPECT_EQ(0u, node->keys.front().time);
+      if (c.lastTick) {
+        EXPECT_EQ(c.lastTick, node->keys.back().time);
+      }
+      for (size_t i = 1; i < node->keys.size(); ++i) EXPECT_LT(node->keys[i - 1].time, node->keys[i].time);
+      if (type != 0) continue;
+      for (size_t i = 1; i < node->keys.size(); ++i) {  // neighbouring rotations in one hemisphere
+        const auto& a = node->keys[i - 1].value;
+        const auto& b = node->keys[i].value;
+        EXPECT_GE(a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3], 0.0f);
+      }
+    }
+    // Frames are drawn unposed before the first game: the file matrix is the tick-0 pose.
+    EXPECT_LT(MaxDifference(FrameMatrix(*frame), PoseAtFirstKey(keys, FrameMatrix(*frame))), 1e-4);
+    // Looping paths end where they began.
+    if (!c.lastTick) {
+      EXPECT_LT(MaxDifference(PoseAtFirstKey(keys, FrameMatrix(*frame)), PoseAtLastKey(keys, FrameMatrix(*frame))),
+                1e-4);
+    }
+  }
+}
+
+TEST_F(GeneratedMeshes, PosesMeetAtTheirHandOvers) {
+  // The comeback ends exactly at identity, at tick 3600; falls start there.
+  const XFile& spawn = File("pes_spawn.x");
+  for (const auto& [type, node] : KeysFor(spawn, "krolik")) EXPECT_EQ(3600u, node->keys.back().time) << type;
+  EXPECT_TRUE(IsIdentity(FrameMatrix(*FindFrame(spawn, "krolik"))));
+  EXPECT_TRUE(IsIdentity(PoseAtLastKey(KeysFor(spawn, "krolik"), FrameMatrix(*FindFrame(spawn, "krolik")))));
+  for (const char* name : {"boom.x", "pes_boom2.x", "pes_boom3.x"}) {
+    const XFile& fall = File(name);
+    const D3DXMATRIX start = PoseAtFirstKey(KeysFor(fall, "locator1"), FrameMatrix(*FindFrame(fall, "locator1")));
+    const D3DXMATRIX end = PoseAtLastKey(KeysFor(fall, "locator1"), FrameMatrix(*FindFrame(fall, "locator1")));
+    EXPECT_TRUE(IsIdentity(start)) << name;
+    EXPECT_LT(end._42, -1.0f) << name;  // sunk below the cart
+  }
+  // The three falls differ (direct hit, and neighbours to either side).
+  const auto lying = [&](const char* name) {
+    const XFile& f = File(name);
+    return PoseAtKey(KeysFor(f, "locator1"), 20, FrameMatrix(*FindFrame(f, "locator1")));
+  };
+  EXPECT_GT(MaxDifference(lying("boom.x"), lying("pes_boom2.x")), 0.5);
+  EXPECT_GT(MaxDifference(lying("pes_boom2.x"), lying("pes_boom3.x")), 0.5);
+
+  // Each gun rests where its lowering starts, and ends its firing there too;
+  // lowered, the muzzle leaves even a wide screen's view.
+  const char* guns[3][4] = {{"bazuka_vist.x", "polySurface3", "bazuka_down.x", "polySurface3"},
+                            {"pulemet_vist.x", "polySurface23", "pulemet_down.x", "polySurface21"},
+                            {"pushka-vist.x", "pushka", "pushka_down.x", "pushka"}};
+  for (const auto& g : guns) {
+    SCOPED_TRACE(g[0]);
+    const XFile& gun = File(g[0]);
+    const XFile& down = File(g[2]);
+    const Node* gunFrame = FindFrame(gun, g[1]);
+    const Node* downFrame = FindFrame(down, g[3]);
+    ASSERT_TRUE(gunFrame && downFrame);
+    const auto fire = KeysFor(gun, g[1]);
+    const auto lower = KeysFor(down, g[3]);
+    EXPECT_LT(MaxDifference(PoseAtFirstKey(fire, FrameMatrix(*gunFrame)), PoseAtFirstKey(lower, FrameMatrix(*downFrame))), 1e-5);
+    EXPECT_LT(MaxDifference(PoseAtLastKey(fire, FrameMatrix(*gunFrame)), PoseAtFirstKey(fire, FrameMatrix(*gunFrame))), 1e-5);
+
+    const Mesh& mesh = gunFrame->Children(TID_D3DRMMesh)[0]->mesh;
+    const D3DXMATRIX rest = FrameMatrix(*gunFrame);
+    const D3DXMATRIX lowered = PoseAtLastKey(lower, FrameMatrix(*downFrame));
+    D3DXVECTOR3 muzzle(0, 0, 0);
+    size_t count = 0;
+    for (const D3DXVECTOR3& p : mesh.positions) {
+      D3DXVECTOR3 v, w;
+      D3DXVec3TransformCoord(&v, &p, &rest);
+      if (v.z < 2.6f) continue;
+      muzzle += v;
+      ++count;
+      D3DXVec3TransformCoord(&w, &p, &lowered);
+      EXPECT_TRUE(w.z <= 0.1f || w.y / w.z < -0.35f);
+    }
+    ASSERT_GT(count, 0u);
+    muzzle /= float(count);
+    EXPECT_LT(std::fabs(muzzle.x / muzzle.z), 0.35f);  // in view at 16:9
+    EXPECT_LT(muzzle.y / muzzle.z, 0.0f);
+    EXPECT_GT(muzzle.y / muzzle.z, -0.234f);
+  }
+}
+
+TEST_F(GeneratedMeshes, ProjectilesSitWhereTheirFallModelsStart) {
+  const char* pairs[3][2] = {{"bazuka_shar.x", "shar_b#.x"}, {"pulemet_shar.x", "pulemet_shar#.x"},
+                             {"pushka_shar.x", "pushka_shar#.x"}};
+  for (const auto& pair : pairs) {
+    SCOPED_TRACE(pair[0]);
+    // The static mesh's vertex average is the projectile's offset and shot direction.
+    D3DXVECTOR3 sum(0, 0, 0);
+    size_t count = 0;
+    VisitAll(File(pair[0]), [&](const Node& n) {
+      if (!n.Is(TID_D3DRMMesh)) return;
+      for (const D3DXVECTOR3& p : n.mesh.positions) sum += p, ++count;
+    });
+    ASSERT_GT(count, 0u);
+    const D3DXVECTOR3 centre = sum / float(count);
+    EXPECT_GE(D3DXVec3Length(&centre), 3.0f);  // look-ahead against tunnelling
+    EXPECT_GT(centre.z, 0.9f * D3DXVec3Length(&centre));
+
+    // The fall model draws the same ball at that point in launch space.
+    const XFile& fall = File(pair[1]);
+    const Node* shar = FindFrame(fall, "shar");
+    ASSERT_NE(nullptr, shar);
+    const D3DXMATRIX m = FrameMatrix(*shar);
+    D3DXVECTOR3 local(0, 0, 0);
+    const Mesh& ball = shar->Children(TID_D3DRMMesh)[0]->mesh;
+    for (const D3DXVECTOR3& p : ball.positions) local += p;
+    local /= float(ball.positions.size());
+    D3DXVECTOR3 placed;
+    D3DXVec3TransformCoord(&placed, &local, &m);
+    const D3DXVECTOR3 offset = placed - centre;
+    EXPECT_LT(D3DXVec3Length(&offset), 1e-4f);
+  }
+}
+
+TEST_F(GeneratedMeshes, LevelHas148WorldSpaceMeshesInTheirRoles) {
+  const XFile& level = File("scene1.x");
+  std::vector<const Node*> frames;
+  for (const auto& n : level.top) {
+    ASSERT_TRUE(n->Is(TID_D3DRMFrame));
+    EXPECT_TRUE(IsIdentity(FrameMatrix(*n))) << n->name;
+    ASSERT_EQ(1u, n->Children(TID_D3DRMMesh).size()) << n->name;
+    frames.push_back(n.get());
+  }
+  ASSERT_EQ(148u, frames.size());
+
+  auto extent = [&](int index, float* nearest, float* farthest) {
+    *nearest = 1e9f;
+    *farthest = 0;
+    for (const D3DXVECTOR3& p : frames[index]->Children(TID_D3DRMMesh)[0]->mesh.positions) {
+      *nearest = std::min(*nearest, D3DXVec3Length(&p));
+      *farthest = std::max(*farthest, D3DXVec3Length(&p));
+    }
+  };
+  float nearest, farthest;
+  for (int i = 0; i < 148; ++i) {
+    extent(i, &nearest, &farthest);
+    EXPECT_LT(farthest, 500.0f) << i;  // inside the culling distance
+  }
+  extent(24, &nearest, &farthest);  // the counter, drawn after the shadows
+  EXPECT_LT(farthest, 10.0f);
+  extent(141, &nearest, &farthest);  // the sky all round
+  EXPECT_GT(nearest, 150.0f);
+
+  // Shadow casters stay within the silhouette capacity of 32,000 positions
+  // (six per edge) for the light at (10, 50, 5).
+  const int noShadow[] = {15, 16, 17, 18, 22, 23, 28, 29, 30, 31, 32, 33, 38, 41, 42, 43, 44, 46, 48, 52, 58, 59, 61,
+                          65, 69, 72, 73, 76, 80, 81, 82, 83, 88, 91, 94, 96, 98, 100, 104, 105, 106, 109, 112, 113,
+                          115, 117, 119, 121, 146};
+  const D3DXVECTOR3 light(10, 50, 5);
+  for (int i = 0; i < 148; ++i) {
+    if ((i >= 122 && i <= 141) || std::count(std::begin(noShadow), std::end(noShadow), i)) continue;
+    const Mesh& m = frames[i]->Children(TID_D3DRMMesh)[0]->mesh;
+    size_t lit = 0;
+    for (size_t f = 0; f < m.indices.size() / 3; ++f) {
+      const D3DXVECTOR3& a = m.positions[m.indices[3 * f]];
+      const D3DXVECTOR3 e1 = m.positions[m.indices[3 * f + 1]] - a, e2 = m.positions[m.indices[3 * f + 2]] - a;
+      D3DXVECTOR3 n;
+      D3DXVec3Cross(&n, &e1, &e2);
+      if (D3DXVec3Dot(&n, &light) > 0) ++lit;
+    }
+    EXPECT_LE(lit * 3 * 6, 32000u) << i;
+  }
+}
+
+}  // namespace
