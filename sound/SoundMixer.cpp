@@ -69,7 +69,7 @@ bool StaticSample::CreateChannelBuffer(IDirectSoundBuffer** buffer) {
 
 SoundStream::SoundStream(StreamSource* source, bool ownsSource, int loop, int seconds)
     : Source(source), Seconds(seconds), OwnsSource(ownsSource) {
-  Flags = (loop ? SoundFlags::Loop : 0) | SoundFlags::Streamed;
+  Flags = (loop ? uint32_t(SoundFlags::Loop) : 0u) | SoundFlags::Streamed;
 }
 
 SoundStream::~SoundStream() {

@@ -1,0 +1,295 @@
+#include "sound/GameSound.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "sound/SoundMixer.h"
+#include "sound/SoundPack.h"
+#include "sound/StreamSource.h"
+#include "support/File.h"
+#include "support/Log.h"
+#include "support/Settings.h"
+#include "support/WindowHolder.h"
+
+namespace {
+
+typedef int32_t SoundId;
+
+enum class SampleState { NotLoaded = 0, Failed = 1, Loaded = 2 };
+
+struct SampleSlot {
+  std::vector<SoundObject*> Variants;
+  SampleState State = SampleState::NotLoaded;
+};
+
+struct Sound3DEntry {
+  IDirectSound3DBuffer* Interface = nullptr;
+  DS3DBUFFER Parameters{};
+};
+
+constexpr int kMaxChannels = 256;
+constexpr DWORD kMaxIndexBytes = 64u << 20;
+
+const char* const k3DNames[] = {
+    "loose1", "loose2", "loose3", "loose4", "vag1", "vag2", "vag3", "vag4", "oops0", "oops1", "oops2",
+    "oops3", "oops4", "oops5", "oops6", "oops7", "oops8", "oops9", "oops10", "oops11", "oops12", "oops13",
+    "oops14", "oops15", "oops16", "oops17", "oops18", "oops19", "oops20", "oops21", "oops22", "oops23", "oops24",
+    "oops25", "oops26", "oops27", "oops28", "oops29", "oops30", "restore1", "restore2", "restore3", "restore4",
+    "airplane"};
+
+// Module state; the mixer is constructed before the program's entry point.
+SoundMixer g_mixer;
+bool g_initialised = false;
+bool g_packMissing = false;
+std::string g_soundPath;
+std::vector<uint8_t> g_index;
+File g_data;
+DWORD g_dataSize = 0;
+std::map<std::string, SoundId> g_ids;
+SoundId g_nextId = 1;
+std::map<int, SampleSlot> g_slots;
+std::vector<Sound3DEntry> g_3dEntries;
+std::map<std::string, int> g_3dIndex;
+SoundStream* g_music = nullptr;
+float g_musicVolume = 0.5f;
+
+bool Is3DName(const std::string& name) {
+  for (const char* n : k3DNames)
+    if (name == n) return true;
+  return false;
+}
+
+SampleSlot* FindSlot(const char* name) {
+  auto id = g_ids.find(name);
+  if (id == g_ids.end()) return nullptr;
+  auto slot = g_slots.find(id->second);
+  return slot == g_slots.end() ? nullptr : &slot->second;
+}
+
+// The buffer every play, stop, rewind, status and 3D call uses: the first
+// variant's; null when the name is not loaded or that variant is empty.
+IDirectSoundBuffer* FirstBuffer(const char* name) {
+  if (!name) return nullptr;
+  SampleSlot* slot = FindSlot(name);
+  if (!slot || slot->State != SampleState::Loaded || slot->Variants.empty() || !slot->Variants[0]) return nullptr;
+  IDirectSoundBuffer** buffers = slot->Variants[0]->GetBuffers();
+  return buffers ? buffers[0] : nullptr;
+}
+
+IDirectSound3DBuffer* GetSample3DBuffer(const char* name) {
+  IDirectSoundBuffer* buffer = nullptr;
+  SampleSlot* slot = FindSlot(name);
+  if (slot && !slot->Variants.empty() && slot->Variants[0] && slot->Variants[0]->GetBuffers())
+    buffer = slot->Variants[0]->GetBuffers()[0];
+  IDirectSound3DBuffer* interface3D = nullptr;
+  if (!buffer || FAILED(buffer->QueryInterface(IID_IDirectSound3DBuffer, reinterpret_cast<void**>(&interface3D))))
+    return nullptr;
+  return interface3D;
+}
+
+void Make3DEntry(const char* name) {
+  Sound3DEntry entry;
+  entry.Parameters.dwSize = sizeof(DS3DBUFFER);
+  entry.Interface = GetSample3DBuffer(name);
+  if (entry.Interface) {
+    entry.Interface->GetAllParameters(&entry.Parameters);
+    entry.Parameters.dwMode = DS3DMODE_HEADRELATIVE;
+    entry.Interface->SetAllParameters(&entry.Parameters, DS3D_IMMEDIATE);
+  }
+  g_3dIndex[name] = int(g_3dEntries.size());
+  g_3dEntries.push_back(entry);
+}
+
+Sound3DEntry* Find3DEntry(const char* name) {
+  if (!name) return nullptr;
+  auto found = g_3dIndex.find(name);
+  return found == g_3dIndex.end() ? nullptr : &g_3dEntries[size_t(found->second)];
+}
+
+void SetSample3DMotion(const D3DVECTOR& position, const D3DVECTOR& velocity, const char* name) {
+  Sound3DEntry* entry = Find3DEntry(name);
+  if (!entry) return;
+  entry->Parameters.vPosition = position;
+  entry->Parameters.vVelocity = velocity;
+  if (entry->Interface) entry->Interface->SetAllParameters(&entry->Parameters, DS3D_IMMEDIATE);
+}
+
+int LoadSample(const char* name) {
+  if (!g_initialised || !name) return 0;
+  auto id = g_ids.try_emplace(name, g_nextId);
+  if (id.second) ++g_nextId;
+  SampleSlot& slot = g_slots[id.first->second];
+  if (slot.State == SampleState::Failed) return 0;
+  if (slot.State == SampleState::Loaded) return id.first->second;
+  LogPrintf("SOUND : Loading sample %s\n", name);
+  SoundPackRecord record;
+  if (FindSoundPackRecord(g_index.data(), g_index.size(), name, &record)) {
+    slot.Variants.assign(size_t(record.Count), nullptr);
+    for (int j = 0; j < record.Count; ++j) {
+      int bytes = 0;
+      StaticSample* sample = LoadSoundPackSound(g_mixer, g_data, g_dataSize, record.First + j, &bytes);
+      slot.Variants[size_t(j)] = sample;
+      LogPrintf("SOUND : [%d] %08x (size %d)\n", j, unsigned(uintptr_t(sample)), bytes);
+      if (j == 0 && Is3DName(name)) Make3DEntry(name);
+    }
+  }
+  if (slot.Variants.empty()) {
+    slot.State = SampleState::Failed;
+    LogPrintf("SOUND : Cannot load %s\n", name);
+    return 0;
+  }
+  slot.State = SampleState::Loaded;
+  return id.first->second;
+}
+
+// A size query that failed reads as an empty file.
+DWORD SizeOf(File& file) {
+  const DWORD size = file.GetSize();
+  return size == 0xFFFFFFFF ? 0 : size;
+}
+
+void LoadIndex(const std::string& name) {
+  File header;
+  if (!header.Open(name.c_str(), 0)) {
+    LogPrintf("Sound: Cannot open header file\n");
+    g_packMissing = true;
+    return;
+  }
+  DWORD size = SizeOf(header);
+  if (size > kMaxIndexBytes) size = 0;  // no real index is that large
+  g_index.resize(size);
+  const DWORD got = size ? header.Read(g_index.data(), size) : 0;
+  g_index.resize(got <= size ? got : 0);
+  header.Close();
+}
+
+float ReadMusicVolume() {
+  const std::string text = ReadSettingString("Sound", "music_volume", "0.5");
+  const double volume = std::atof(text.c_str());
+  if (!std::isfinite(volume) || std::fabs(volume) > FLT_MAX) return 0.5f;
+  return float(volume);
+}
+
+void OpenMusic() {
+  std::string name = ReadSettingString("Sound", "music", "");
+  for (char& c : name)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  g_musicVolume = ReadMusicVolume();
+  if (name.empty()) return;
+  LogPrintf("Sound: Loading music %s\n", name.c_str());
+  const size_t dot = name.rfind('.');
+  const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
+  if (extension == ".wav")
+    g_music = OpenWavMusic(name.c_str(), 1, 16);
+  else if (extension == ".pcm")
+    g_music = OpenPcmMusic(name.c_str(), 2, 16, 22050, 1, 16);
+  else if (extension == ".ogg")
+    g_music = OpenOggMusic(name.c_str(), 1);
+}
+
+}  // namespace
+
+void InitSound() {
+  if (g_initialised) return;
+  g_soundPath = ReadSettingString("Sound", "path", "");
+  g_packMissing = false;
+  int channels = ReadSettingInt("Sound", "channel", 16);
+  channels = channels < 0 ? 0 : channels > kMaxChannels ? kMaxChannels : channels;
+  HWND window = WindowHolder::Instance ? WindowHolder::Instance->window : nullptr;
+  if (!g_mixer.Init(window, channels)) {
+    LogPrintf("Sound: Cannot initialize ZSound\n");
+    return;
+  }
+  LogPrintf("Sound: Initialized. Path=`%s`\n", g_soundPath.c_str());
+  LoadIndex(g_soundPath + "hdr");
+  if (g_data.Open((g_soundPath + "rus").c_str(), 0)) {
+    g_dataSize = SizeOf(g_data);
+  } else {
+    LogPrintf("Sound: Cannot open sound file\n");
+    g_packMissing = true;
+  }
+  g_initialised = true;
+  g_music = nullptr;
+  OpenMusic();
+}
+
+void ShutdownSound() {
+  if (!g_initialised) return;
+  StopAllSounds();
+  // The 3D interfaces go first, so that none outlives its sample.
+  for (Sound3DEntry& entry : g_3dEntries) SAFE_RELEASE(entry.Interface);
+  g_3dEntries.clear();
+  g_3dIndex.clear();
+  for (auto& slot : g_slots) {
+    for (SoundObject* variant : slot.second.Variants) g_mixer.DeleteObject(variant);
+    slot.second.Variants.clear();
+  }
+  g_slots.clear();
+  g_ids.clear();
+  g_mixer.DeleteObject(g_music);
+  g_music = nullptr;
+  std::vector<uint8_t>().swap(g_index);
+  g_data.Close();
+  g_dataSize = 0;
+  g_initialised = false;
+  LogPrintf("Sound: Uninitialized.\n");
+}
+
+void UpdateSound() {
+  if (g_initialised) g_mixer.Update();
+}
+
+void PreloadSample(const char* name) {
+  if (g_initialised && !g_packMissing) LoadSample(name);
+}
+
+HRESULT PlaySample(const char* name, int priority, int flags) {
+  IDirectSoundBuffer* buffer = FirstBuffer(name);
+  return buffer ? buffer->Play(0, DWORD(priority), DWORD(flags)) : CO_E_NOTINITIALIZED;
+}
+
+int IsSamplePlaying(const char* name) {
+  IDirectSoundBuffer* buffer = FirstBuffer(name);
+  DWORD status = 0;
+  if (!buffer || FAILED(buffer->GetStatus(&status))) return 0;
+  return (status & DSBSTATUS_PLAYING) ? 1 : 0;
+}
+
+HRESULT StopSample(const char* name) {
+  IDirectSoundBuffer* buffer = FirstBuffer(name);
+  return buffer ? buffer->Stop() : CO_E_NOTINITIALIZED;
+}
+
+HRESULT RewindSample(const char* name) {
+  IDirectSoundBuffer* buffer = FirstBuffer(name);
+  return buffer ? buffer->SetCurrentPosition(0) : CO_E_NOTINITIALIZED;
+}
+
+void StopAllSounds() {
+  if (g_initialised) g_mixer.StopAll();
+}
+
+void PlayMusic() {
+  if (g_initialised && g_music) g_mixer.Play(g_music, g_musicVolume, 0.0f);
+}
+
+void SetSample3DPosition(const D3DVECTOR& position, const char* name) {
+  const float t = float(SoundClock()) / 1000.0f;
+  const D3DVECTOR velocity = {5.0f * std::sin(t + 0.05f), 0.0f, 5.0f * std::cos(t + 0.05f)};
+  SetSample3DMotion(position, velocity, name);
+}
+
+void SetSample3DDistances(float minimum, float maximum, int deferred, const char* name) {
+  Sound3DEntry* entry = Find3DEntry(name);
+  if (!entry) return;
+  entry->Parameters.flMinDistance = minimum;
+  entry->Parameters.flMaxDistance = maximum;
+  if (entry->Interface) entry->Interface->SetAllParameters(&entry->Parameters, deferred ? DS3D_DEFERRED : DS3D_IMMEDIATE);
+}
+
+bool IsSoundPackMissing() { return g_packMissing; }
