@@ -316,9 +316,16 @@ Image ScorePanel(const TextRenderer& font) {
   return image;
 }
 
+// The lit backing of a button or row under the pointer.
+void HighlightPill(Image& image, float x0, float y0, float x1, float y1) {
+  const float radius = (y1 - y0) / 2.0f;
+  FillRoundRectGradient(image, x0, y0, x1, y1, radius, 0x90301000, 0xB0100400);
+  StrokeRoundRect(image, x0, y0, x1, y1, radius, 2.0f, 0xF0FFD040);
+}
+
 Image Button(const TextRenderer& font, const std::string& text, int width, int height, bool highlighted) {
   Image image(width, height);
-  if (highlighted) FillRoundRect(image, 2, 2, width - 2.0f, height - 2.0f, height / 2.0f, 0x40FFB040);
+  if (highlighted) HighlightPill(image, 2, 2, width - 2.0f, height - 2.0f);
   DrawText(image, font, text, 4, 0, width - 8, height, int(height * 0.95f), Align::Centre,
            ButtonStyle(height, highlighted));
   return image;
@@ -339,13 +346,14 @@ Image Banner(const TextRenderer& font, const std::string& text, int width, int h
 Image OptionRow(const TextRenderer& font, const std::string& label, const std::string& value, int width,
                 bool highlighted) {
   Image image(width, 32);
-  if (highlighted) FillRoundRect(image, 1, 1, width - 1.0f, 31, 15, 0x40FFB040);
+  if (highlighted) HighlightPill(image, 1, 1, width - 1.0f, 31);
   const std::string text = label + ": " + value;
   const TextStyle style = ButtonStyle(32, highlighted);
-  const int pad = int(std::ceil(style.outlineWidth + style.shadowOffset)) + style.glowRadius + 1;
+  const int pad = int(std::ceil(style.outlineWidth + style.shadowOffset)) + 1;
   const int size = font.FitSize(text, 27, width - 2 * pad - 8, 32 - 2 * pad + 4);
-  const Mask ink = font.Render(text, size, pad);
-  const int split = font.Render(label + ":", size, pad).width - pad;  // where the value begins
+  const int margin = pad + style.glowRadius;
+  const Mask ink = font.Render(text, size, margin);
+  const int split = font.Render(label + ":", size, margin).width - margin;  // where the value begins
   const int left = (width - ink.width) / 2, top = (32 - ink.height) / 2;
   if (style.glow) PaintMask(image, Blur(Dilate(ink, style.glowRadius * 0.5f), style.glowRadius), left, top, style.glow);
   const Mask outline = Dilate(ink, style.outlineWidth);

@@ -331,9 +331,11 @@ int TextRenderer::FitSize(const std::string& text, int maxSize, int boxWidth, in
 
 int DrawText(Image& image, const TextRenderer& font, const std::string& text, int x, int y, int w,
              int h, int maxSize, Align align, const TextStyle& style) {
-  const int pad = int(std::ceil(style.outlineWidth + style.shadowOffset)) + style.glowRadius;
+  // The glow may fade out at the box edge; only the outline and shadow must fit,
+  // so a highlighted twin keeps the size of its plain picture.
+  const int pad = int(std::ceil(style.outlineWidth + style.shadowOffset));
   const int size = font.FitSize(text, maxSize, std::max(1, w - 2 * pad), std::max(1, h - 2 * pad));
-  const Mask ink = font.Render(text, size, pad + 1);
+  const Mask ink = font.Render(text, size, pad + 1 + style.glowRadius);
   int left = x + (w - ink.width) / 2;
   if (align == Align::Left) left = x;
   if (align == Align::Right) left = x + w - ink.width;
