@@ -68,7 +68,9 @@ uint32_t PixelColor(const Bitmap& bitmap, int x, int y) {
 
 uintptr_t NewHandleValue() {
   static uintptr_t next = 0x1000;
-  return next += 4;
+  next += 4;
+  if (next == HandleValue(ProgramInstance())) next += 4;
+  return next;
 }
 
 Bitmap* FindBitmap(HGDIOBJ handle) {
