@@ -94,34 +94,35 @@ EventContext Context(bool doubleClicks = false, Uint32 buttons = 0, Uint16 mods 
 
 const LPARAM kDownFlags = 1;                                   // repeat 1
 const LPARAM kUpFlags = 1 | (1 << 30) | (LPARAM)(1u << 31);    // previous state, transition
-LPARAM Scan(SDL_Scancode scancode) { return (LPARAM)scancode << 16; }
+// PC scan codes, as Windows reports them.
+LPARAM Scan(int code, bool extended = false) { return ((LPARAM)code << 16) | (extended ? 1 << 24 : 0); }
 
 }  // namespace
 
 TEST(Win32SdlMessageTable, EachEventGivesTheMessagesWindowsDelivers) {
   const Row rows[] = {
       {"letter key up", Key(SDL_KEYUP, SDLK_a, SDL_SCANCODE_A), Context(),
-       {{WM_KEYUP, 'A', kUpFlags | Scan(SDL_SCANCODE_A)}}},
+       {{WM_KEYUP, 'A', kUpFlags | Scan(0x1E)}}},
       {"digit by position, any layout", Key(SDL_KEYUP, '&', SDL_SCANCODE_1), Context(),
-       {{WM_KEYUP, '1', kUpFlags | Scan(SDL_SCANCODE_1)}}},
+       {{WM_KEYUP, '1', kUpFlags | Scan(0x02)}}},
       {"F5 down", Key(SDL_KEYDOWN, SDLK_F5, SDL_SCANCODE_F5), Context(),
-       {{WM_KEYDOWN, VK_F5, kDownFlags | Scan(SDL_SCANCODE_F5)}}},
+       {{WM_KEYDOWN, VK_F5, kDownFlags | Scan(0x3F)}}},
       {"Escape up", Key(SDL_KEYUP, SDLK_ESCAPE, SDL_SCANCODE_ESCAPE), Context(),
-       {{WM_KEYUP, VK_ESCAPE, kUpFlags | Scan(SDL_SCANCODE_ESCAPE)}}},
+       {{WM_KEYUP, VK_ESCAPE, kUpFlags | Scan(0x01)}}},
       {"keypad Enter is Return", Key(SDL_KEYUP, SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER), Context(),
-       {{WM_KEYUP, VK_RETURN, kUpFlags | Scan(SDL_SCANCODE_KP_ENTER) | (1 << 24)}}},
+       {{WM_KEYUP, VK_RETURN, kUpFlags | Scan(0x1C, true)}}},
       {"keypad 3", Key(SDL_KEYUP, SDLK_KP_3, SDL_SCANCODE_KP_3), Context(),
-       {{WM_KEYUP, VK_NUMPAD3, kUpFlags | Scan(SDL_SCANCODE_KP_3)}}},
+       {{WM_KEYUP, VK_NUMPAD3, kUpFlags | Scan(0x51)}}},
       {"Backspace", Key(SDL_KEYDOWN, SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE), Context(),
-       {{WM_KEYDOWN, VK_BACK, kDownFlags | Scan(SDL_SCANCODE_BACKSPACE)}}},
+       {{WM_KEYDOWN, VK_BACK, kDownFlags | Scan(0x0E)}}},
       {"Alt down is a system key", Key(SDL_KEYDOWN, SDLK_LALT, SDL_SCANCODE_LALT, KMOD_LALT), Context(),
-       {{WM_SYSKEYDOWN, VK_MENU, kDownFlags | Scan(SDL_SCANCODE_LALT) | (1 << 29)}}},
+       {{WM_SYSKEYDOWN, VK_MENU, kDownFlags | Scan(0x38) | (1 << 29)}}},
       {"Alt+X down", Key(SDL_KEYDOWN, SDLK_x, SDL_SCANCODE_X, KMOD_LALT), Context(),
-       {{WM_SYSKEYDOWN, 'X', kDownFlags | Scan(SDL_SCANCODE_X) | (1 << 29)}}},
+       {{WM_SYSKEYDOWN, 'X', kDownFlags | Scan(0x2D) | (1 << 29)}}},
       {"key released under Alt is no WM_KEYUP", Key(SDL_KEYUP, SDLK_1, SDL_SCANCODE_1, KMOD_RALT), Context(),
-       {{WM_SYSKEYUP, '1', kUpFlags | Scan(SDL_SCANCODE_1) | (1 << 29)}}},
+       {{WM_SYSKEYUP, '1', kUpFlags | Scan(0x02) | (1 << 29)}}},
       {"F10 is a system key", Key(SDL_KEYUP, SDLK_F10, SDL_SCANCODE_F10), Context(),
-       {{WM_SYSKEYUP, VK_F10, kUpFlags | Scan(SDL_SCANCODE_F10)}}},
+       {{WM_SYSKEYUP, VK_F10, kUpFlags | Scan(0x44)}}},
       {"synthetic key with only a symbol", Key(SDL_KEYUP, SDLK_RETURN, SDL_SCANCODE_UNKNOWN), Context(),
        {{WM_KEYUP, VK_RETURN, kUpFlags}}},
       {"text gives characters", Text("a\xC3\xA9"), Context(), {{WM_CHAR, 'a', 1}, {WM_CHAR, 0xE9, 1}}},

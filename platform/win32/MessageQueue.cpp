@@ -136,7 +136,9 @@ void Route(const SDL_Event& event) {
       InvalidateRect(target, nullptr, FALSE);
       continue;
     }
-    Append(target, message.message, message.wParam, message.lParam);
+    // WM_SETCURSOR names the window under the cursor.
+    const WPARAM wParam = message.message == WM_SETCURSOR ? reinterpret_cast<WPARAM>(target) : message.wParam;
+    Append(target, message.message, wParam, message.lParam);
   }
 }
 
@@ -167,17 +169,12 @@ void UpdateKeyState(const MSG& msg) {
     }
   };
   set(vk);
-  // The scan-code field carries SDL's scancode: it tells left from right.
+  // The scan code and the extended flag tell left from right.
   const int scancode = static_cast<int>((msg.lParam >> 16) & 0xFF);
-  switch (scancode) {
-    case SDL_SCANCODE_LSHIFT: set(VK_LSHIFT); break;
-    case SDL_SCANCODE_RSHIFT: set(VK_RSHIFT); break;
-    case SDL_SCANCODE_LCTRL: set(VK_LCONTROL); break;
-    case SDL_SCANCODE_RCTRL: set(VK_RCONTROL); break;
-    case SDL_SCANCODE_LALT: set(VK_LMENU); break;
-    case SDL_SCANCODE_RALT: set(VK_RMENU); break;
-    default: break;
-  }
+  const bool extended = (msg.lParam & (1 << 24)) != 0;
+  if (vk == VK_SHIFT) set(scancode == 0x36 ? VK_RSHIFT : VK_LSHIFT);
+  if (vk == VK_CONTROL) set(extended ? VK_RCONTROL : VK_LCONTROL);
+  if (vk == VK_MENU) set(extended ? VK_RMENU : VK_LMENU);
 }
 
 bool Take(LPMSG msg, HWND window, UINT filterMin, UINT filterMax, bool remove) {

@@ -54,16 +54,81 @@ LPARAM PointParam(int x, int y) {
   return MAKELPARAM(static_cast<WORD>(static_cast<SHORT>(x)), static_cast<WORD>(static_cast<SHORT>(y)));
 }
 
-bool IsExtendedKey(SDL_Scancode scancode) {
+// PC keyboard (set 1) scan code of a key, with the extended-key flag.
+struct PcScanCode {
+  BYTE code;
+  bool extended;
+};
+
+PcScanCode PcScanCodeOf(SDL_Scancode scancode) {
+  static const BYTE kLetters[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
+                                    0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+  if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z) return {kLetters[scancode - SDL_SCANCODE_A], false};
+  if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_0)
+    return {static_cast<BYTE>(0x02 + (scancode - SDL_SCANCODE_1)), false};
+  if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F10)
+    return {static_cast<BYTE>(0x3B + (scancode - SDL_SCANCODE_F1)), false};
   switch (scancode) {
-    case SDL_SCANCODE_RCTRL: case SDL_SCANCODE_RALT: case SDL_SCANCODE_INSERT:
-    case SDL_SCANCODE_DELETE: case SDL_SCANCODE_HOME: case SDL_SCANCODE_END:
-    case SDL_SCANCODE_PAGEUP: case SDL_SCANCODE_PAGEDOWN: case SDL_SCANCODE_LEFT:
-    case SDL_SCANCODE_RIGHT: case SDL_SCANCODE_UP: case SDL_SCANCODE_DOWN:
-    case SDL_SCANCODE_KP_ENTER: case SDL_SCANCODE_KP_DIVIDE: case SDL_SCANCODE_NUMLOCKCLEAR:
-      return true;
-    default:
-      return false;
+    case SDL_SCANCODE_RETURN: return {0x1C, false};
+    case SDL_SCANCODE_ESCAPE: return {0x01, false};
+    case SDL_SCANCODE_BACKSPACE: return {0x0E, false};
+    case SDL_SCANCODE_TAB: return {0x0F, false};
+    case SDL_SCANCODE_SPACE: return {0x39, false};
+    case SDL_SCANCODE_MINUS: return {0x0C, false};
+    case SDL_SCANCODE_EQUALS: return {0x0D, false};
+    case SDL_SCANCODE_LEFTBRACKET: return {0x1A, false};
+    case SDL_SCANCODE_RIGHTBRACKET: return {0x1B, false};
+    case SDL_SCANCODE_BACKSLASH: case SDL_SCANCODE_NONUSHASH: return {0x2B, false};
+    case SDL_SCANCODE_SEMICOLON: return {0x27, false};
+    case SDL_SCANCODE_APOSTROPHE: return {0x28, false};
+    case SDL_SCANCODE_GRAVE: return {0x29, false};
+    case SDL_SCANCODE_COMMA: return {0x33, false};
+    case SDL_SCANCODE_PERIOD: return {0x34, false};
+    case SDL_SCANCODE_SLASH: return {0x35, false};
+    case SDL_SCANCODE_CAPSLOCK: return {0x3A, false};
+    case SDL_SCANCODE_F11: return {0x57, false};
+    case SDL_SCANCODE_F12: return {0x58, false};
+    case SDL_SCANCODE_PRINTSCREEN: return {0x37, true};
+    case SDL_SCANCODE_SCROLLLOCK: return {0x46, false};
+    case SDL_SCANCODE_PAUSE: return {0x45, false};
+    case SDL_SCANCODE_INSERT: return {0x52, true};
+    case SDL_SCANCODE_HOME: return {0x47, true};
+    case SDL_SCANCODE_PAGEUP: return {0x49, true};
+    case SDL_SCANCODE_DELETE: return {0x53, true};
+    case SDL_SCANCODE_END: return {0x4F, true};
+    case SDL_SCANCODE_PAGEDOWN: return {0x51, true};
+    case SDL_SCANCODE_RIGHT: return {0x4D, true};
+    case SDL_SCANCODE_LEFT: return {0x4B, true};
+    case SDL_SCANCODE_DOWN: return {0x50, true};
+    case SDL_SCANCODE_UP: return {0x48, true};
+    case SDL_SCANCODE_NUMLOCKCLEAR: return {0x45, true};
+    case SDL_SCANCODE_KP_DIVIDE: return {0x35, true};
+    case SDL_SCANCODE_KP_MULTIPLY: return {0x37, false};
+    case SDL_SCANCODE_KP_MINUS: return {0x4A, false};
+    case SDL_SCANCODE_KP_PLUS: return {0x4E, false};
+    case SDL_SCANCODE_KP_ENTER: return {0x1C, true};
+    case SDL_SCANCODE_KP_1: return {0x4F, false};
+    case SDL_SCANCODE_KP_2: return {0x50, false};
+    case SDL_SCANCODE_KP_3: return {0x51, false};
+    case SDL_SCANCODE_KP_4: return {0x4B, false};
+    case SDL_SCANCODE_KP_5: return {0x4C, false};
+    case SDL_SCANCODE_KP_6: return {0x4D, false};
+    case SDL_SCANCODE_KP_7: return {0x47, false};
+    case SDL_SCANCODE_KP_8: return {0x48, false};
+    case SDL_SCANCODE_KP_9: return {0x49, false};
+    case SDL_SCANCODE_KP_0: return {0x52, false};
+    case SDL_SCANCODE_KP_PERIOD: return {0x53, false};
+    case SDL_SCANCODE_NONUSBACKSLASH: return {0x56, false};
+    case SDL_SCANCODE_APPLICATION: return {0x5D, true};
+    case SDL_SCANCODE_LCTRL: return {0x1D, false};
+    case SDL_SCANCODE_LSHIFT: return {0x2A, false};
+    case SDL_SCANCODE_LALT: return {0x38, false};
+    case SDL_SCANCODE_LGUI: return {0x5B, true};
+    case SDL_SCANCODE_RCTRL: return {0x1D, true};
+    case SDL_SCANCODE_RSHIFT: return {0x36, false};
+    case SDL_SCANCODE_RALT: return {0x38, true};
+    case SDL_SCANCODE_RGUI: return {0x5C, true};
+    default: return {0, false};
   }
 }
 
@@ -77,8 +142,9 @@ void AddKeyMessages(const SDL_KeyboardEvent& key, std::vector<TranslatedMessage>
   const bool system = vk == VK_F10 || alt || (down && vk == VK_MENU);
   UINT message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
   DWORD flags = 1;  // repeat count
-  flags |= (static_cast<DWORD>(key.keysym.scancode) & 0xFF) << 16;
-  if (IsExtendedKey(key.keysym.scancode)) flags |= 1u << 24;
+  const PcScanCode scan = PcScanCodeOf(key.keysym.scancode);
+  flags |= static_cast<DWORD>(scan.code) << 16;
+  if (scan.extended) flags |= 1u << 24;
   if (alt) flags |= 1u << 29;
   if (!down || key.repeat) flags |= 1u << 30;
   if (!down) flags |= 1u << 31;
