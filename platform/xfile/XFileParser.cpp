@@ -16,7 +16,12 @@ void TemplateSet::Add(const Template& t) { byName_[t.Name] = std::make_shared<co
 
 const Template* TemplateSet::Find(const std::string& name) const {
   auto it = byName_.find(name);
-  return it == byName_.end() ? nullptr : it->second.get();
+  if (it != byName_.end()) return it->second.get();
+  // Some exporters write template names in another letter case
+  // ("TextureFileName").
+  for (const auto& [key, value] : byName_)
+    if (strcasecmp(key.c_str(), name.c_str()) == 0) return value.get();
+  return nullptr;
 }
 
 namespace {

@@ -1,0 +1,645 @@
+// The mesh object, vertex formats, cloning, optimisation, adjacency,
+// bounding volumes and ray intersection.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <numeric>
+#include <tuple>
+
+#include "D3DXMeshImpl.h"
+
+namespace d3dx {
+
+namespace {
+
+// IUnknown's id is fixed by COM.
+DEFINE_GUID(kIID_IUnknown, 0x00000000, 0x0000, 0x0000, 0xc0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46);
+
+D3DPOOL PoolFor(DWORD options) {
+  return (options & (D3DXMESH_VB_SYSTEMMEM | D3DXMESH_IB_SYSTEMMEM)) ? D3DPOOL_SYSTEMMEM : D3DPOOL_MANAGED;
+}
+
+}  // namespace
+
+VertexLayout LayoutOf(DWORD fvf) {
+  VertexLayout l;
+  l.Fvf = fvf;
+  UINT offset = 0;
+  switch (fvf & D3DFVF_POSITION_MASK) {
+    case D3DFVF_XYZ: offset = 12; break;
+    case D3DFVF_XYZRHW: offset = 16; break;
+    case D3DFVF_XYZB1: case D3DFVF_XYZB2: case D3DFVF_XYZB3: case D3DFVF_XYZB4: case D3DFVF_XYZB5:
+      l.BlendWeights = int(((fvf & D3DFVF_POSITION_MASK) - D3DFVF_XYZB1) / 2 + 1);
+      offset = 12 + 4 * UINT(l.BlendWeights);
+      break;
+    default: break;
+  }
+  if (fvf & D3DFVF_NORMAL) { l.Normal = int(offset); offset += 12; }
+  if (fvf & D3DFVF_PSIZE) { l.PointSize = int(offset); offset += 4; }
+  if (fvf & D3DFVF_DIFFUSE) { l.Diffuse = int(offset); offset += 4; }
+  if (fvf & D3DFVF_SPECULAR) { l.Specular = int(offset); offset += 4; }
+  l.TexCount = int(std::min<DWORD>((fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT, 8));
+  for (int i = 0; i < l.TexCount; ++i) {
+    static const int kDims[4] = {2, 3, 4, 1};
+    l.TexDims[i] = kDims[(fvf >> (16 + 2 * i)) & 3];
+    l.TexOffset[i] = int(offset);
+    offset += 4 * UINT(l.TexDims[i]);
+  }
+  l.Stride = offset;
+  return l;
+}
+
+bool IsSupportedFvf(DWORD fvf) {
+  DWORD position = fvf & D3DFVF_POSITION_MASK;
+  return position != 0 && position != D3DFVF_XYZRHW;
+}
+
+std::vector<uint8_t> ConvertVertices(const std::vector<uint8_t>& vertices, DWORD fromFvf, DWORD toFvf) {
+  VertexLayout from = LayoutOf(fromFvf), to = LayoutOf(toFvf);
+  size_t count = from.Stride ? vertices.size() / from.Stride : 0;
+  std::vector<uint8_t> out(count * to.Stride, 0);
+  auto copy = [&](size_t v, int fromOffset, int toOffset, size_t bytes) {
+    if (fromOffset >= 0 && toOffset >= 0)
+      std::memcpy(&out[v * to.Stride + size_t(toOffset)], &vertices[v * from.Stride + size_t(fromOffset)], bytes);
+  };
+  for (size_t v = 0; v < count; ++v) {
+    copy(v, 0, 0, 12);
+    copy(v, 12, 12, 4 * size_t(std::min(from.BlendWeights, to.BlendWeights)));
+    copy(v, from.Normal, to.Normal, 12);
+    copy(v, from.PointSize, to.PointSize, 4);
+    copy(v, from.Diffuse, to.Diffuse, 4);
+    copy(v, from.Specular, to.Specular, 4);
+    for (int t = 0; t < std::min(from.TexCount, to.TexCount); ++t)
+      copy(v, from.TexOffset[t], to.TexOffset[t], 4 * size_t(std::min(from.TexDims[t], to.TexDims[t])));
+  }
+  return out;
+}
+
+std::vector<D3DXATTRIBUTERANGE> BuildAttributeTable(const MeshImage& image) {
+  std::vector<D3DXATTRIBUTERANGE> table;
+  DWORD faces = image.FaceCount();
+  for (DWORD f = 0; f < faces; ++f) {
+    DWORD lo = std::min({image.Indices[3 * f], image.Indices[3 * f + 1], image.Indices[3 * f + 2]});
+    DWORD hi = std::max({image.Indices[3 * f], image.Indices[3 * f + 1], image.Indices[3 * f + 2]});
+    if (table.empty() || table.back().AttribId != image.Attributes[f]) {
+      table.push_back({image.Attributes[f], f, 0, lo, hi - lo + 1});
+    }
+    D3DXATTRIBUTERANGE& r = table.back();
+    DWORD end = std::max(r.VertexStart + r.VertexCount, hi + 1);
+    r.VertexStart = std::min(r.VertexStart, lo);
+    r.VertexCount = end - r.VertexStart;
+    ++r.FaceCount;
+  }
+  return table;
+}
+
+std::vector<DWORD> ComputeAdjacency(const MeshImage& image, float epsilon) {
+  DWORD vertexCount = image.VertexCount();
+  UINT stride = image.Stride();
+  auto position = [&](DWORD v) {
+    D3DXVECTOR3 p;
+    std::memcpy(&p, &image.Vertices[size_t(v) * stride], 12);
+    return p;
+  };
+  // Each vertex stands for the first vertex at (nearly) its position.
+  std::vector<DWORD> rep(vertexCount);
+  std::map<std::tuple<float, float, float>, DWORD> exact;
+  for (DWORD v = 0; v < vertexCount; ++v) {
+    D3DXVECTOR3 p = position(v);
+    auto it = exact.emplace(std::make_tuple(p.x, p.y, p.z), v).first;
+    rep[v] = it->second;
+  }
+  if (epsilon > 0) {
+    std::vector<DWORD> order(vertexCount);
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](DWORD a, DWORD b) { return position(a).x < position(b).x; });
+    for (size_t i = 0; i < order.size(); ++i) {
+      D3DXVECTOR3 pi = position(order[i]);
+      for (size_t j = i + 1; j < order.size() && position(order[j]).x - pi.x <= epsilon; ++j) {
+        D3DXVECTOR3 d = position(order[j]) - pi;
+        if (std::fabs(d.y) <= epsilon && std::fabs(d.z) <= epsilon) {
+          DWORD a = rep[order[i]], b = rep[order[j]];
+          DWORD low = std::min(a, b);
+          for (DWORD& r : rep)
+            if (r == a || r == b) r = low;
+        }
+      }
+    }
+  }
+  DWORD faces = image.FaceCount();
+  std::vector<DWORD> adjacency(size_t(faces) * 3, 0xFFFFFFFF);
+  std::map<std::pair<DWORD, DWORD>, DWORD> openEdges;  // directed edge -> face*3+edge
+  for (DWORD f = 0; f < faces; ++f) {
+    for (int e = 0; e < 3; ++e) {
+      DWORD a = rep[image.Indices[3 * f + e]], b = rep[image.Indices[3 * f + (e + 1) % 3]];
+      if (a == b) continue;
+      // A neighbour walks the shared edge the other way.
+      auto it = openEdges.find({b, a});
+      if (it != openEdges.end()) {
+        adjacency[3 * f + e] = it->second / 3;
+        adjacency[it->second] = f;
+        openEdges.erase(it);
+      } else {
+        openEdges.emplace(std::make_pair(a, b), 3 * f + e);
+      }
+    }
+  }
+  return adjacency;
+}
+
+void OptimizeImage(MeshImage& image, DWORD flags, const std::vector<DWORD>& adjacencyIn,
+                   std::vector<DWORD>& adjacencyOut, std::vector<DWORD>& faceRemap, std::vector<DWORD>& vertexRemap) {
+  DWORD faces = image.FaceCount();
+  std::vector<DWORD> order(faces);  // new face -> old face
+  std::iota(order.begin(), order.end(), 0);
+  if (flags & (D3DXMESHOPT_ATTRSORT | D3DXMESHOPT_VERTEXCACHE | D3DXMESHOPT_STRIPREORDER))
+    std::stable_sort(order.begin(), order.end(),
+                     [&](DWORD a, DWORD b) { return image.Attributes[a] < image.Attributes[b]; });
+  faceRemap.assign(faces, 0);
+  for (DWORD n = 0; n < faces; ++n) faceRemap[order[n]] = n;
+  std::vector<uint32_t> indices(image.Indices.size());
+  std::vector<DWORD> attributes(faces);
+  for (DWORD n = 0; n < faces; ++n) {
+    for (int k = 0; k < 3; ++k) indices[3 * n + k] = image.Indices[3 * order[n] + k];
+    attributes[n] = image.Attributes[order[n]];
+  }
+  adjacencyOut.assign(size_t(faces) * 3, 0xFFFFFFFF);
+  if (adjacencyIn.size() == size_t(faces) * 3)
+    for (DWORD n = 0; n < faces; ++n)
+      for (int k = 0; k < 3; ++k) {
+        DWORD old = adjacencyIn[3 * order[n] + k];
+        adjacencyOut[3 * n + k] = old < faces ? faceRemap[old] : 0xFFFFFFFF;
+      }
+  DWORD vertexCount = image.VertexCount();
+  vertexRemap.resize(vertexCount);
+  std::iota(vertexRemap.begin(), vertexRemap.end(), 0);
+  if (flags & (D3DXMESHOPT_COMPACT | D3DXMESHOPT_VERTEXCACHE)) {
+    // Vertices in order of first use (VERTEXCACHE) or in their own order,
+    // unused ones dropped (COMPACT).
+    std::vector<DWORD> newIndex(vertexCount, 0xFFFFFFFF);
+    std::vector<DWORD> kept;
+    if (flags & D3DXMESHOPT_VERTEXCACHE) {
+      for (uint32_t i : indices)
+        if (newIndex[i] == 0xFFFFFFFF) {
+          newIndex[i] = DWORD(kept.size());
+          kept.push_back(i);
+        }
+    } else {
+      std::vector<bool> used(vertexCount, false);
+      for (uint32_t i : indices) used[i] = true;
+      for (DWORD v = 0; v < vertexCount; ++v)
+        if (used[v]) {
+          newIndex[v] = DWORD(kept.size());
+          kept.push_back(v);
+        }
+    }
+    if (!(flags & D3DXMESHOPT_COMPACT))  // keep unused vertices at the end
+      for (DWORD v = 0; v < vertexCount; ++v)
+        if (newIndex[v] == 0xFFFFFFFF) {
+          newIndex[v] = DWORD(kept.size());
+          kept.push_back(v);
+        }
+    UINT stride = image.Stride();
+    std::vector<uint8_t> vertices(kept.size() * stride);
+    for (size_t n = 0; n < kept.size(); ++n)
+      std::memcpy(&vertices[n * stride], &image.Vertices[size_t(kept[n]) * stride], stride);
+    for (uint32_t& i : indices) i = newIndex[i];
+    image.Vertices.swap(vertices);
+    vertexRemap = kept;
+  }
+  image.Indices.swap(indices);
+  image.Attributes.swap(attributes);
+  if (flags & (D3DXMESHOPT_ATTRSORT | D3DXMESHOPT_VERTEXCACHE | D3DXMESHOPT_STRIPREORDER))
+    image.Table = BuildAttributeTable(image);
+  else
+    image.Table.clear();
+}
+
+HRESULT ReadImage(ID3DXBaseMesh* mesh, MeshImage& out) {
+  out.Fvf = mesh->GetFVF();
+  DWORD vertexCount = mesh->GetNumVertices(), faces = mesh->GetNumFaces();
+  UINT stride = LayoutOf(out.Fvf).Stride;
+  BYTE* p = nullptr;
+  HRESULT hr = mesh->LockVertexBuffer(D3DLOCK_READONLY, &p);
+  if (FAILED(hr)) return hr;
+  out.Vertices.assign(p, p + size_t(vertexCount) * stride);
+  mesh->UnlockVertexBuffer();
+  hr = mesh->LockIndexBuffer(D3DLOCK_READONLY, &p);
+  if (FAILED(hr)) return hr;
+  out.Indices.resize(size_t(faces) * 3);
+  bool wide = mesh->GetOptions() & D3DXMESH_32BIT;
+  for (size_t i = 0; i < out.Indices.size(); ++i) {
+    if (wide) std::memcpy(&out.Indices[i], p + 4 * i, 4);
+    else {
+      uint16_t s;
+      std::memcpy(&s, p + 2 * i, 2);
+      out.Indices[i] = s;
+    }
+  }
+  mesh->UnlockIndexBuffer();
+  out.Attributes.assign(faces, 0);
+  out.Table.clear();
+  ID3DXMesh* full = nullptr;
+  // Attributes exist only on a full mesh; every mesh of ours is one.
+  if (SUCCEEDED(mesh->QueryInterface(IID_ID3DXMesh, (void**)&full)) && full) {
+    DWORD* attributes = nullptr;
+    if (SUCCEEDED(full->LockAttributeBuffer(D3DLOCK_READONLY, &attributes))) {
+      out.Attributes.assign(attributes, attributes + faces);
+      full->UnlockAttributeBuffer();
+    }
+    DWORD n = 0;
+    full->GetAttributeTable(nullptr, &n);
+    out.Table.resize(n);
+    if (n) full->GetAttributeTable(out.Table.data(), &n);
+    full->Release();
+  }
+  return D3D_OK;
+}
+
+HRESULT BuildMesh(const MeshImage& image, DWORD options, IDirect3DDevice8* device, ID3DXMesh** out) {
+  *out = nullptr;
+  if (image.VertexCount() > 0xFFFF) options |= D3DXMESH_32BIT;
+  Mesh* mesh = nullptr;
+  HRESULT hr = Mesh::Create(image.FaceCount(), image.VertexCount(), options, image.Fvf, device, &mesh);
+  if (FAILED(hr)) return hr;
+  BYTE* p = nullptr;
+  if (!image.Vertices.empty()) {
+    hr = mesh->LockVertexBuffer(0, &p);
+    if (FAILED(hr)) { mesh->Release(); return hr; }
+    std::memcpy(p, image.Vertices.data(), image.Vertices.size());
+    mesh->UnlockVertexBuffer();
+  }
+  if (!image.Indices.empty()) {
+    hr = mesh->LockIndexBuffer(0, &p);
+    if (FAILED(hr)) { mesh->Release(); return hr; }
+    for (size_t i = 0; i < image.Indices.size(); ++i) {
+      if (options & D3DXMESH_32BIT) std::memcpy(p + 4 * i, &image.Indices[i], 4);
+      else {
+        uint16_t s = uint16_t(image.Indices[i]);
+        std::memcpy(p + 2 * i, &s, 2);
+      }
+    }
+    mesh->UnlockIndexBuffer();
+  }
+  mesh->Attributes() = image.Attributes;
+  mesh->SetAttributeTable(image.Table);
+  *out = mesh;
+  return D3D_OK;
+}
+
+HRESULT Mesh::Create(DWORD numFaces, DWORD numVertices, DWORD options, DWORD fvf, IDirect3DDevice8* device,
+                     Mesh** out) {
+  if (!out || !device || !IsSupportedFvf(fvf)) return D3DERR_INVALIDCALL;
+  *out = nullptr;
+  if (!(options & D3DXMESH_32BIT) && numVertices > 0x10000) return D3DERR_INVALIDCALL;
+  UINT stride = LayoutOf(fvf).Stride;
+  uint64_t vertexBytes = uint64_t(numVertices) * stride;
+  uint64_t indexBytes = uint64_t(numFaces) * 3 * ((options & D3DXMESH_32BIT) ? 4 : 2);
+  if (vertexBytes > 0x7FFFFFFF || indexBytes > 0x7FFFFFFF) return E_OUTOFMEMORY;
+  Mesh* mesh = new Mesh();
+  mesh->device_ = device;
+  device->AddRef();
+  mesh->options_ = options & ~DWORD(D3DXMESHOPT_COMPACT | D3DXMESHOPT_ATTRSORT | D3DXMESHOPT_VERTEXCACHE |
+                                    D3DXMESHOPT_STRIPREORDER | D3DXMESHOPT_IGNOREVERTS);
+  mesh->fvf_ = fvf;
+  mesh->stride_ = stride;
+  mesh->numFaces_ = numFaces;
+  mesh->numVertices_ = numVertices;
+  mesh->attributes_.assign(numFaces, 0);
+  // Buffers of at least one element, so that empty meshes stay valid.
+  HRESULT hr = device->CreateVertexBuffer(UINT(std::max<uint64_t>(vertexBytes, stride)), 0, fvf, PoolFor(options),
+                                          &mesh->vertices_);
+  if (SUCCEEDED(hr))
+    hr = device->CreateIndexBuffer(UINT(std::max<uint64_t>(indexBytes, 4)), 0,
+                                   (options & D3DXMESH_32BIT) ? D3DFMT_INDEX32 : D3DFMT_INDEX16, PoolFor(options),
+                                   &mesh->indices_);
+  if (FAILED(hr)) {
+    mesh->Release();
+    return hr;
+  }
+  *out = mesh;
+  return D3D_OK;
+}
+
+Mesh::~Mesh() {
+  if (vertices_) vertices_->Release();
+  if (indices_) indices_->Release();
+  if (device_) device_->Release();
+}
+
+HRESULT Mesh::QueryInterface(REFIID riid, void** object) {
+  if (!object) return E_POINTER;
+  if (riid == IID_ID3DXMesh || riid == IID_ID3DXBaseMesh || riid == kIID_IUnknown) {
+    AddRef();
+    *object = static_cast<ID3DXMesh*>(this);
+    return S_OK;
+  }
+  *object = nullptr;
+  return E_NOINTERFACE;
+}
+
+ULONG Mesh::Release() {
+  ULONG left = --refs_;
+  if (left == 0) delete this;
+  return left;
+}
+
+HRESULT Mesh::DrawSubset(DWORD attribId) {
+  HRESULT hr = device_->SetVertexShader(fvf_);
+  if (SUCCEEDED(hr)) hr = device_->SetStreamSource(0, vertices_, stride_);
+  if (SUCCEEDED(hr)) hr = device_->SetIndices(indices_, 0);
+  if (FAILED(hr)) return hr;
+  if (!table_.empty()) {
+    for (const D3DXATTRIBUTERANGE& r : table_) {
+      if (r.AttribId != attribId || r.FaceCount == 0) continue;
+      hr = device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, r.VertexStart, r.VertexCount, r.FaceStart * 3, r.FaceCount);
+      if (FAILED(hr)) return hr;
+    }
+    return D3D_OK;
+  }
+  // Unsorted: draw each run of faces with this attribute.
+  DWORD f = 0;
+  while (f < numFaces_) {
+    if (attributes_[f] != attribId) {
+      ++f;
+      continue;
+    }
+    DWORD start = f;
+    while (f < numFaces_ && attributes_[f] == attribId) ++f;
+    hr = device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, numVertices_, start * 3, f - start);
+    if (FAILED(hr)) return hr;
+  }
+  return D3D_OK;
+}
+
+HRESULT Mesh::GetDevice(LPDIRECT3DDEVICE8* device) {
+  if (!device) return D3DERR_INVALIDCALL;
+  device_->AddRef();
+  *device = device_;
+  return D3D_OK;
+}
+
+HRESULT Mesh::CloneMeshFVF(DWORD options, DWORD fvf, LPDIRECT3DDEVICE8 device, LPD3DXMESH* cloneMesh) {
+  if (!cloneMesh || !device || !IsSupportedFvf(fvf)) return D3DERR_INVALIDCALL;
+  *cloneMesh = nullptr;
+  MeshImage image;
+  HRESULT hr = ReadImage(this, image);
+  if (FAILED(hr)) return hr;
+  image.Vertices = ConvertVertices(image.Vertices, fvf_, fvf);
+  image.Fvf = fvf;
+  return BuildMesh(image, options, device, cloneMesh);
+}
+
+HRESULT Mesh::GetVertexBuffer(LPDIRECT3DVERTEXBUFFER8* vertexBuffer) {
+  if (!vertexBuffer) return D3DERR_INVALIDCALL;
+  vertices_->AddRef();
+  *vertexBuffer = vertices_;
+  return D3D_OK;
+}
+
+HRESULT Mesh::GetIndexBuffer(LPDIRECT3DINDEXBUFFER8* indexBuffer) {
+  if (!indexBuffer) return D3DERR_INVALIDCALL;
+  indices_->AddRef();
+  *indexBuffer = indices_;
+  return D3D_OK;
+}
+
+HRESULT Mesh::LockVertexBuffer(DWORD flags, BYTE** data) {
+  if (!data) return D3DERR_INVALIDCALL;
+  return vertices_->Lock(0, 0, data, flags);
+}
+HRESULT Mesh::UnlockVertexBuffer() { return vertices_->Unlock(); }
+HRESULT Mesh::LockIndexBuffer(DWORD flags, BYTE** data) {
+  if (!data) return D3DERR_INVALIDCALL;
+  return indices_->Lock(0, 0, data, flags);
+}
+HRESULT Mesh::UnlockIndexBuffer() { return indices_->Unlock(); }
+
+HRESULT Mesh::GetAttributeTable(D3DXATTRIBUTERANGE* attribTable, DWORD* attribTableSize) {
+  if (!attribTableSize) return D3DERR_INVALIDCALL;
+  if (attribTable) std::copy(table_.begin(), table_.begin() + std::min<size_t>(*attribTableSize, table_.size()), attribTable);
+  *attribTableSize = DWORD(table_.size());
+  return D3D_OK;
+}
+
+HRESULT Mesh::GenerateAdjacency(FLOAT epsilon, DWORD* adjacency) {
+  if (!adjacency) return D3DERR_INVALIDCALL;
+  MeshImage image;
+  HRESULT hr = ReadImage(this, image);
+  if (FAILED(hr)) return hr;
+  std::vector<DWORD> adj = ComputeAdjacency(image, epsilon);
+  std::copy(adj.begin(), adj.end(), adjacency);
+  return D3D_OK;
+}
+
+HRESULT Mesh::LockAttributeBuffer(DWORD flags, DWORD** data) {
+  if (!data) return D3DERR_INVALIDCALL;
+  *data = attributes_.empty() ? nullptr : attributes_.data();
+  attributesWritable_ = !(flags & D3DLOCK_READONLY);
+  return D3D_OK;
+}
+
+HRESULT Mesh::UnlockAttributeBuffer() {
+  // Attributes may have changed: a stale table would draw wrong subsets.
+  if (attributesWritable_) table_.clear();
+  attributesWritable_ = false;
+  return D3D_OK;
+}
+
+HRESULT Mesh::Optimize(DWORD flags, const DWORD* adjacencyIn, DWORD* adjacencyOut, DWORD* faceRemap,
+                       LPD3DXBUFFER* vertexRemap, LPD3DXMESH* optMesh) {
+  if (!optMesh) return D3DERR_INVALIDCALL;
+  *optMesh = nullptr;
+  ID3DXMesh* copy = nullptr;
+  HRESULT hr = CloneMeshFVF(flags & 0x00FFFFFF, fvf_, device_, &copy);
+  if (FAILED(hr)) return hr;
+  hr = copy->OptimizeInplace(flags, adjacencyIn, adjacencyOut, faceRemap, vertexRemap);
+  if (FAILED(hr)) {
+    copy->Release();
+    return hr;
+  }
+  *optMesh = copy;
+  return D3D_OK;
+}
+
+HRESULT Mesh::OptimizeInplace(DWORD flags, const DWORD* adjacencyIn, DWORD* adjacencyOut, DWORD* faceRemap,
+                              LPD3DXBUFFER* vertexRemap) {
+  if (vertexRemap) *vertexRemap = nullptr;
+  MeshImage image;
+  HRESULT hr = ReadImage(this, image);
+  if (FAILED(hr)) return hr;
+  std::vector<DWORD> adjIn;
+  if (adjacencyIn) adjIn.assign(adjacencyIn, adjacencyIn + size_t(numFaces_) * 3);
+  else if (adjacencyOut) adjIn = ComputeAdjacency(image, 0.0f);
+  std::vector<DWORD> adjOut, faces, verts;
+  OptimizeImage(image, flags, adjIn, adjOut, faces, verts);
+  hr = Assign(image);
+  if (FAILED(hr)) return hr;
+  if (adjacencyOut) std::copy(adjOut.begin(), adjOut.end(), adjacencyOut);
+  if (faceRemap) std::copy(faces.begin(), faces.end(), faceRemap);
+  if (vertexRemap) {
+    D3DXCreateBuffer(DWORD(verts.size() * sizeof(DWORD)), vertexRemap);
+    if (!verts.empty()) std::memcpy((*vertexRemap)->GetBufferPointer(), verts.data(), verts.size() * sizeof(DWORD));
+  }
+  return D3D_OK;
+}
+
+HRESULT Mesh::Assign(const MeshImage& image) {
+  ID3DXMesh* fresh = nullptr;
+  HRESULT hr = BuildMesh(image, options_, device_, &fresh);
+  if (FAILED(hr)) return hr;
+  Mesh* other = static_cast<Mesh*>(fresh);
+  std::swap(vertices_, other->vertices_);
+  std::swap(indices_, other->indices_);
+  std::swap(attributes_, other->attributes_);
+  std::swap(table_, other->table_);
+  std::swap(options_, other->options_);
+  numVertices_ = other->numVertices_;
+  numFaces_ = other->numFaces_;
+  other->Release();
+  return D3D_OK;
+}
+
+}  // namespace d3dx
+
+using d3dx::LayoutOf;
+
+HRESULT WINAPI D3DXCreateMeshFVF(DWORD numFaces, DWORD numVertices, DWORD options, DWORD fvf,
+                                 LPDIRECT3DDEVICE8 device, LPD3DXMESH* mesh) {
+  if (!mesh) return D3DERR_INVALIDCALL;
+  d3dx::Mesh* created = nullptr;
+  HRESULT hr = d3dx::Mesh::Create(numFaces, numVertices, options, fvf, device, &created);
+  *mesh = created;
+  return hr;
+}
+
+UINT WINAPI D3DXGetFVFVertexSize(DWORD fvf) { return LayoutOf(fvf).Stride; }
+
+HRESULT WINAPI D3DXComputeBoundingSphere(PVOID pointsFVF, DWORD numVertices, DWORD fvf, D3DXVECTOR3* centre,
+                                         FLOAT* radius) {
+  if (!centre || !radius || (numVertices && !pointsFVF)) return D3DERR_INVALIDCALL;
+  UINT stride = LayoutOf(fvf).Stride;
+  if (stride < 12) return D3DERR_INVALIDCALL;
+  const uint8_t* p = static_cast<const uint8_t*>(pointsFVF);
+  auto at = [&](DWORD i) {
+    D3DXVECTOR3 v;
+    std::memcpy(&v, p + size_t(i) * stride, 12);
+    return v;
+  };
+  double sx = 0, sy = 0, sz = 0;
+  for (DWORD i = 0; i < numVertices; ++i) {
+    D3DXVECTOR3 v = at(i);
+    sx += v.x;
+    sy += v.y;
+    sz += v.z;
+  }
+  D3DXVECTOR3 c(0, 0, 0);
+  if (numVertices) c = D3DXVECTOR3(FLOAT(sx / numVertices), FLOAT(sy / numVertices), FLOAT(sz / numVertices));
+  FLOAT best = 0;
+  for (DWORD i = 0; i < numVertices; ++i) {
+    D3DXVECTOR3 d = at(i) - c;
+    best = std::max(best, D3DXVec3LengthSq(&d));
+  }
+  *centre = c;
+  *radius = std::sqrt(best);
+  return D3D_OK;
+}
+
+HRESULT WINAPI D3DXComputeBoundingBox(PVOID pointsFVF, DWORD numVertices, DWORD fvf, D3DXVECTOR3* min,
+                                      D3DXVECTOR3* max) {
+  if (!min || !max || (numVertices && !pointsFVF)) return D3DERR_INVALIDCALL;
+  UINT stride = LayoutOf(fvf).Stride;
+  if (stride < 12) return D3DERR_INVALIDCALL;
+  const uint8_t* p = static_cast<const uint8_t*>(pointsFVF);
+  D3DXVECTOR3 lo(0, 0, 0), hi(0, 0, 0);
+  for (DWORD i = 0; i < numVertices; ++i) {
+    D3DXVECTOR3 v;
+    std::memcpy(&v, p + size_t(i) * stride, 12);
+    if (i == 0) lo = hi = v;
+    D3DXVec3Minimize(&lo, &lo, &v);
+    D3DXVec3Maximize(&hi, &hi, &v);
+  }
+  *min = lo;
+  *max = hi;
+  return D3D_OK;
+}
+
+namespace {
+
+// Möller and Trumbore, both sides, in double precision.
+bool RayTriangle(const D3DXVECTOR3& p0, const D3DXVECTOR3& p1, const D3DXVECTOR3& p2, const D3DXVECTOR3& origin,
+                 const D3DXVECTOR3& dir, double& u, double& v, double& t) {
+  double e1[3] = {double(p1.x) - p0.x, double(p1.y) - p0.y, double(p1.z) - p0.z};
+  double e2[3] = {double(p2.x) - p0.x, double(p2.y) - p0.y, double(p2.z) - p0.z};
+  double d[3] = {dir.x, dir.y, dir.z};
+  double pv[3] = {d[1] * e2[2] - d[2] * e2[1], d[2] * e2[0] - d[0] * e2[2], d[0] * e2[1] - d[1] * e2[0]};
+  double det = e1[0] * pv[0] + e1[1] * pv[1] + e1[2] * pv[2];
+  if (std::fabs(det) < 1e-20) return false;
+  double inv = 1.0 / det;
+  double s[3] = {double(origin.x) - p0.x, double(origin.y) - p0.y, double(origin.z) - p0.z};
+  u = (s[0] * pv[0] + s[1] * pv[1] + s[2] * pv[2]) * inv;
+  if (u < 0 || u > 1) return false;
+  double q[3] = {s[1] * e1[2] - s[2] * e1[1], s[2] * e1[0] - s[0] * e1[2], s[0] * e1[1] - s[1] * e1[0]};
+  v = (d[0] * q[0] + d[1] * q[1] + d[2] * q[2]) * inv;
+  if (v < 0 || u + v > 1) return false;
+  t = (e2[0] * q[0] + e2[1] * q[1] + e2[2] * q[2]) * inv;
+  return true;
+}
+
+}  // namespace
+
+BOOL WINAPI D3DXIntersectTri(const D3DXVECTOR3* p0, const D3DXVECTOR3* p1, const D3DXVECTOR3* p2,
+                             const D3DXVECTOR3* rayPos, const D3DXVECTOR3* rayDir, FLOAT* u, FLOAT* v, FLOAT* dist) {
+  double du, dv, dt;
+  if (!RayTriangle(*p0, *p1, *p2, *rayPos, *rayDir, du, dv, dt) || dt < 0) return FALSE;
+  if (u) *u = FLOAT(du);
+  if (v) *v = FLOAT(dv);
+  if (dist) *dist = FLOAT(dt);
+  return TRUE;
+}
+
+HRESULT WINAPI D3DXIntersect(LPD3DXBASEMESH mesh, const D3DXVECTOR3* rayPos, const D3DXVECTOR3* rayDir, BOOL* hit,
+                             DWORD* faceIndex, FLOAT* u, FLOAT* v, FLOAT* dist, LPD3DXBUFFER* allHits,
+                             DWORD* countOfHits) {
+  if (hit) *hit = FALSE;
+  if (allHits) *allHits = nullptr;
+  if (countOfHits) *countOfHits = 0;
+  if (!mesh || !rayPos || !rayDir || !hit) return D3DERR_INVALIDCALL;
+  d3dx::MeshImage image;
+  HRESULT hr = d3dx::ReadImage(mesh, image);
+  if (FAILED(hr)) return hr;
+  UINT stride = image.Stride();
+  DWORD vertexCount = image.VertexCount();
+  std::vector<D3DXINTERSECTINFO> hits;
+  D3DXINTERSECTINFO best{0, 0, 0, 0};
+  bool found = false;
+  for (DWORD f = 0; f < image.FaceCount(); ++f) {
+    D3DXVECTOR3 p[3];
+    bool valid = true;
+    for (int k = 0; k < 3; ++k) {
+      uint32_t i = image.Indices[3 * f + k];
+      if (i >= vertexCount) { valid = false; break; }
+      std::memcpy(&p[k], &image.Vertices[size_t(i) * stride], 12);
+    }
+    double du, dv, dt;
+    if (!valid || !RayTriangle(p[0], p[1], p[2], *rayPos, *rayDir, du, dv, dt) || dt < 0) continue;
+    D3DXINTERSECTINFO info{f, FLOAT(du), FLOAT(dv), FLOAT(dt)};
+    if (allHits) hits.push_back(info);
+    if (!found || info.Dist < best.Dist) best = info;
+    found = true;
+  }
+  *hit = found ? TRUE : FALSE;
+  if (found) {
+    if (faceIndex) *faceIndex = best.FaceIndex;
+    if (u) *u = best.U;
+    if (v) *v = best.V;
+    if (dist) *dist = best.Dist;
+  }
+  if (countOfHits) *countOfHits = DWORD(hits.size());
+  if (allHits && !hits.empty()) {
+    D3DXCreateBuffer(DWORD(hits.size() * sizeof(D3DXINTERSECTINFO)), allHits);
+    std::memcpy((*allHits)->GetBufferPointer(), hits.data(), hits.size() * sizeof(D3DXINTERSECTINFO));
+  }
+  return D3D_OK;
+}

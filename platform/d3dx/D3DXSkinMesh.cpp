@@ -1,0 +1,275 @@
+// Skinned meshes and their conversion to meshes for non-indexed vertex
+// blending: faces grouped into bone combinations of at most four bones.
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+#include "D3DXMeshLoader.h"
+
+namespace d3dx {
+
+namespace {
+
+DEFINE_GUID(kIID_IUnknown, 0x00000000, 0x0000, 0x0000, 0xc0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46);
+
+constexpr DWORD kMaxInfluences = 4;
+constexpr DWORD kNoBone = 0xFFFFFFFF;
+
+struct Influence {
+  DWORD Bone;
+  float Weight;
+};
+
+class SkinMesh final : public ID3DXSkinMesh {
+ public:
+  SkinMesh(ID3DXMesh* original, std::vector<LoadedBone> bones) : original_(original), bones_(std::move(bones)) {
+    original_->AddRef();
+  }
+  ~SkinMesh() override { original_->Release(); }
+
+  HRESULT QueryInterface(REFIID riid, void** object) override {
+    if (!object) return E_POINTER;
+    if (riid == IID_ID3DXSkinMesh || riid == kIID_IUnknown) {
+      AddRef();
+      *object = static_cast<ID3DXSkinMesh*>(this);
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return ++refs_; }
+  ULONG Release() override {
+    ULONG left = --refs_;
+    if (left == 0) delete this;
+    return left;
+  }
+
+  DWORD GetNumBones() override { return DWORD(bones_.size()); }
+  HRESULT GetOriginalMesh(LPD3DXMESH* mesh) override {
+    if (!mesh) return D3DERR_INVALIDCALL;
+    original_->AddRef();
+    *mesh = original_;
+    return D3D_OK;
+  }
+  HRESULT GetDevice(LPDIRECT3DDEVICE8* device) override { return original_->GetDevice(device); }
+  DWORD GetFVF() override { return original_->GetFVF(); }
+  DWORD GetNumVertices() override { return original_->GetNumVertices(); }
+  DWORD GetNumFaces() override { return original_->GetNumFaces(); }
+  DWORD GetOptions() override { return original_->GetOptions(); }
+  DWORD GetNumBoneInfluences(DWORD bone) override {
+    return bone < bones_.size() ? DWORD(bones_[bone].Vertices.size()) : 0;
+  }
+  HRESULT GetBoneInfluence(DWORD bone, DWORD* vertices, FLOAT* weights) override {
+    if (bone >= bones_.size() || !vertices || !weights) return D3DERR_INVALIDCALL;
+    std::copy(bones_[bone].Vertices.begin(), bones_[bone].Vertices.end(), vertices);
+    std::copy(bones_[bone].Weights.begin(), bones_[bone].Weights.end(), weights);
+    return D3D_OK;
+  }
+  HRESULT GetMaxVertexInfluences(DWORD* maxVertexInfluences) override {
+    if (!maxVertexInfluences) return D3DERR_INVALIDCALL;
+    size_t most = 0;
+    for (const auto& list : VertexInfluences(false)) most = std::max(most, list.size());
+    *maxVertexInfluences = DWORD(most);
+    return D3D_OK;
+  }
+  HRESULT GetMaxFaceInfluences(DWORD* maxFaceInfluences) override {
+    if (!maxFaceInfluences) return D3DERR_INVALIDCALL;
+    MeshImage image;
+    HRESULT hr = ReadImage(original_, image);
+    if (FAILED(hr)) return hr;
+    auto influences = VertexInfluences(false);
+    size_t most = 0;
+    for (DWORD f = 0; f < image.FaceCount(); ++f) most = std::max(most, FaceBones(image, influences, f).size());
+    *maxFaceInfluences = DWORD(most);
+    return D3D_OK;
+  }
+
+  HRESULT ConvertToBlendedMesh(DWORD options, const DWORD* adjacencyIn, DWORD* adjacencyOut,
+                               DWORD* numBoneCombinations, LPD3DXBUFFER* boneCombinationTable, DWORD* faceRemap,
+                               LPD3DXBUFFER* vertexRemap, LPD3DXMESH* mesh) override;
+
+ private:
+  // Per vertex, its bones, heaviest first; capped to four and renormalised
+  // when asked.
+  std::vector<std::vector<Influence>> VertexInfluences(bool capped) const {
+    std::vector<std::vector<Influence>> out(original_->GetNumVertices());
+    for (DWORD b = 0; b < bones_.size(); ++b)
+      for (size_t k = 0; k < bones_[b].Vertices.size(); ++k) {
+        DWORD v = bones_[b].Vertices[k];
+        if (v < out.size() && bones_[b].Weights[k] > 0.0f) out[v].push_back({b, bones_[b].Weights[k]});
+      }
+    for (auto& list : out) {
+      std::stable_sort(list.begin(), list.end(), [](const Influence& a, const Influence& b) { return a.Weight > b.Weight; });
+      if (!capped) continue;
+      if (list.size() > kMaxInfluences) list.resize(kMaxInfluences);
+      float sum = 0;
+      for (const Influence& i : list) sum += i.Weight;
+      if (sum > 0)
+        for (Influence& i : list) i.Weight /= sum;
+    }
+    return out;
+  }
+
+  // The bones of a face, heaviest (summed over its corners) first.
+  static std::vector<DWORD> FaceBones(const MeshImage& image, const std::vector<std::vector<Influence>>& influences,
+                                      DWORD face) {
+    std::map<DWORD, float> total;
+    for (int k = 0; k < 3; ++k)
+      for (const Influence& i : influences[image.Indices[3 * face + k]]) total[i.Bone] += i.Weight;
+    std::vector<std::pair<DWORD, float>> sorted(total.begin(), total.end());
+    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    std::vector<DWORD> bones;
+    for (const auto& [bone, weight] : sorted) bones.push_back(bone);
+    return bones;
+  }
+
+  std::atomic<ULONG> refs_{1};
+  ID3DXMesh* original_;
+  std::vector<LoadedBone> bones_;
+};
+
+struct Combination {
+  DWORD Attribute = 0;
+  std::vector<DWORD> Bones;
+  std::vector<DWORD> Faces;  // original face indices
+};
+
+HRESULT SkinMesh::ConvertToBlendedMesh(DWORD options, const DWORD* adjacencyIn, DWORD* adjacencyOut,
+                                       DWORD* numBoneCombinations, LPD3DXBUFFER* boneCombinationTable,
+                                       DWORD* faceRemap, LPD3DXBUFFER* vertexRemap, LPD3DXMESH* mesh) {
+  if (vertexRemap) *vertexRemap = nullptr;
+  if (boneCombinationTable) *boneCombinationTable = nullptr;
+  if (!mesh) return D3DERR_INVALIDCALL;
+  *mesh = nullptr;
+  MeshImage source;
+  HRESULT hr = ReadImage(original_, source);
+  if (FAILED(hr)) return hr;
+  auto influences = VertexInfluences(true);
+  DWORD faces = source.FaceCount();
+
+  // Greedy packing: faces in attribute order, each into the first
+  // combination of its attribute that stays within four bones with it.
+  std::vector<DWORD> order(faces);
+  for (DWORD f = 0; f < faces; ++f) order[f] = f;
+  std::stable_sort(order.begin(), order.end(), [&](DWORD a, DWORD b) { return source.Attributes[a] < source.Attributes[b]; });
+  std::vector<Combination> combos;
+  size_t firstOfAttribute = 0;
+  for (DWORD f : order) {
+    if (combos.empty() || combos.back().Attribute != source.Attributes[f]) firstOfAttribute = combos.size();
+    std::vector<DWORD> bones = FaceBones(source, influences, f);
+    if (bones.size() > kMaxInfluences) bones.resize(kMaxInfluences);  // the lightest are dropped
+    Combination* home = nullptr;
+    for (size_t ci = firstOfAttribute; ci < combos.size() && !home; ++ci) {
+      // A face without bones never shares a combination with boned faces.
+      if (bones.empty() != combos[ci].Bones.empty()) continue;
+      std::vector<DWORD> merged = combos[ci].Bones;
+      for (DWORD b : bones)
+        if (std::find(merged.begin(), merged.end(), b) == merged.end()) merged.push_back(b);
+      if (merged.size() <= kMaxInfluences) {
+        combos[ci].Bones = merged;
+        home = &combos[ci];
+      }
+    }
+    if (!home) {
+      combos.push_back(Combination());
+      home = &combos.back();
+      home->Attribute = source.Attributes[f];
+      home->Bones = bones;
+    }
+    home->Faces.push_back(f);
+  }
+  DWORD maxInfluences = 1;
+  for (const Combination& c : combos) maxInfluences = std::max<DWORD>(maxInfluences, DWORD(c.Bones.size()));
+  DWORD weights = maxInfluences - 1;
+  static const DWORD kPositionBits[4] = {D3DFVF_XYZ, D3DFVF_XYZB1, D3DFVF_XYZB2, D3DFVF_XYZB3};
+  DWORD fvf = (source.Fvf & ~DWORD(D3DFVF_POSITION_MASK | D3DFVF_LASTBETA_UBYTE4)) | kPositionBits[weights];
+  VertexLayout to = LayoutOf(fvf);
+  std::vector<uint8_t> converted = ConvertVertices(source.Vertices, source.Fvf, fvf);
+
+  // Each combination gets its own copies of its vertices, with the weights
+  // of its bones in slot order; the last used slot's weight is implicit.
+  MeshImage out;
+  out.Fvf = fvf;
+  std::vector<DWORD> newFaceOf(faces), oldVertexOf;
+  std::vector<D3DXATTRIBUTERANGE> table;
+  for (DWORD ci = 0; ci < combos.size(); ++ci) {
+    const Combination& c = combos[ci];
+    std::map<uint32_t, uint32_t> copyOf;
+    D3DXATTRIBUTERANGE range{ci, out.FaceCount(), DWORD(c.Faces.size()), out.VertexCount(), 0};
+    for (DWORD f : c.Faces) {
+      newFaceOf[f] = out.FaceCount();
+      for (int k = 0; k < 3; ++k) {
+        uint32_t v = source.Indices[3 * f + k];
+        auto it = copyOf.find(v);
+        if (it == copyOf.end()) {
+          uint32_t created = out.VertexCount();
+          it = copyOf.emplace(v, created).first;
+          out.Vertices.insert(out.Vertices.end(), converted.begin() + long(size_t(v) * to.Stride),
+                              converted.begin() + long(size_t(v + 1) * to.Stride));
+          float slot[kMaxInfluences] = {0, 0, 0, 0};
+          float sum = 0;
+          for (size_t j = 0; j < c.Bones.size(); ++j)
+            for (const Influence& i : influences[v])
+              if (i.Bone == c.Bones[j]) slot[j] = i.Weight;
+          for (size_t j = 0; j < c.Bones.size(); ++j) sum += slot[j];
+          if (sum > 0)
+            for (float& w : slot) w /= sum;
+          std::memcpy(&out.Vertices[size_t(created) * to.Stride + 12], slot, 4 * weights);
+          oldVertexOf.push_back(v);
+        }
+        out.Indices.push_back(it->second);
+      }
+      out.Attributes.push_back(ci);
+    }
+    range.VertexCount = out.VertexCount() - range.VertexStart;
+    table.push_back(range);
+  }
+  out.Table = table;
+  IDirect3DDevice8* device = nullptr;
+  hr = original_->GetDevice(&device);
+  if (FAILED(hr)) return hr;
+  hr = BuildMesh(out, options & 0x00FFFFFF, device, mesh);
+  device->Release();
+  if (FAILED(hr)) return hr;
+
+  if (numBoneCombinations) *numBoneCombinations = DWORD(combos.size());
+  if (boneCombinationTable) {
+    size_t bytes = combos.size() * (sizeof(D3DXBONECOMBINATION) + maxInfluences * sizeof(DWORD));
+    D3DXCreateBuffer(DWORD(bytes), boneCombinationTable);
+    if (!combos.empty()) {
+      auto* entries = static_cast<D3DXBONECOMBINATION*>((*boneCombinationTable)->GetBufferPointer());
+      DWORD* ids = reinterpret_cast<DWORD*>(entries + combos.size());
+      for (size_t ci = 0; ci < combos.size(); ++ci) {
+        entries[ci] = {combos[ci].Attribute, table[ci].FaceStart, table[ci].FaceCount, table[ci].VertexStart,
+                       table[ci].VertexCount, ids};
+        for (DWORD j = 0; j < maxInfluences; ++j) ids[j] = j < combos[ci].Bones.size() ? combos[ci].Bones[j] : kNoBone;
+        ids += maxInfluences;
+      }
+    }
+  }
+  if (faceRemap) std::copy(newFaceOf.begin(), newFaceOf.end(), faceRemap);
+  if (adjacencyOut) {
+    MeshImage built;
+    if (SUCCEEDED(ReadImage(*mesh, built))) {
+      std::vector<DWORD> adj = ComputeAdjacency(built, 0.0f);
+      std::copy(adj.begin(), adj.end(), adjacencyOut);
+    }
+  }
+  (void)adjacencyIn;  // the packing does not depend on the neighbours
+  if (vertexRemap) {
+    D3DXCreateBuffer(DWORD(oldVertexOf.size() * sizeof(DWORD)), vertexRemap);
+    if (!oldVertexOf.empty())
+      std::memcpy((*vertexRemap)->GetBufferPointer(), oldVertexOf.data(), oldVertexOf.size() * sizeof(DWORD));
+  }
+  return D3D_OK;
+}
+
+}  // namespace
+
+HRESULT CreateSkinMesh(ID3DXMesh* original, std::vector<LoadedBone> bones, ID3DXSkinMesh** out) {
+  if (!original || !out) return D3DERR_INVALIDCALL;
+  *out = new SkinMesh(original, std::move(bones));
+  return D3D_OK;
+}
+
+}  // namespace d3dx
