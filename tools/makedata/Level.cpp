@@ -146,8 +146,9 @@ XMesh Awning() {
 XMesh BoothBackWall() {
   MeshBuilder b;
   const int wood = b.AddMaterial(Plain(0xB4783C, tex::kWood));
-  b.SetUvScale(5, 3);
-  b.Box(Place(Vec3(0, 0.7, -5.0), Vec3(5.0, 2.5, 0.1)), wood);
+  b.SetUvScale(5, 1);
+  // Chest high, so that the fairground behind the player shows over it.
+  b.Box(Place(Vec3(0, -0.75, -5.0), Vec3(5.0, 1.05, 0.1)), wood);
   return b.Build("booth_back");
 }
 
@@ -599,7 +600,7 @@ XScene LevelScene() {
   solids.push_back([] { return Carousel(Vec3(-60, kGroundY, 95)); });
   solids.push_back([] { return Kiosk(Vec3(-18, kGroundY, -22)); });
   for (int i = 0; i < 3; ++i) solids.push_back([=] { return Balloons(Vec3(-24 + 24 * i, kGroundY, -30 - 6 * i), 7 + uint32_t(i)); });
-  for (int i = 0; i < 3; ++i) solids.push_back([=] { return PrizeShelf(Vec3(-2.8 + 2.8 * i, 0.2 + 0.7 * (i % 2), -4.7), uint32_t(i * 3)); });
+  for (int i = 0; i < 3; ++i) solids.push_back([=] { return PrizeShelf(Vec3(-3.0 + 3.0 * i, 0.35, -4.8), uint32_t(i * 3)); });
   for (int i = 0; i < 4; ++i) solids.push_back([=] { return Bench(Vec3(-14 + 28 * (i % 2), kGroundY, -12 - 14 * (i / 2)), i % 2 ? -0.6 : 0.6); });
   {
     Random random(23);

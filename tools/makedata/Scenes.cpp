@@ -293,28 +293,31 @@ XScene AnimalScene(const std::string& frame) {
 
 // ---------------------------------------------------------------- weapons
 
-const std::vector<WeaponInfo>& WeaponList() {
-  static const std::vector<WeaponInfo> list = {
-      {"bazuka_vist.x", "polySurface3", "bazuka_down.x", "polySurface3", "bazuka_shar.x", "shar_b#.x", 2160, 7200, 0.14,
-       Vec3(0.15, -0.4, 1.0)},
-      {"pulemet_vist.x", "polySurface23", "pulemet_down.x", "polySurface21", "pulemet_shar.x", "pulemet_shar#.x", 8640,
-       7200, 0.06, Vec3(0.15, -0.4, 1.0)},
-      {"pushka-vist.x", "pushka", "pushka_down.x", "pushka", "pushka_shar.x", "pushka_shar#.x", 2160, 8640, 0.18,
-       Vec3(0.15, -0.4, 1.0)},
-  };
-  return list;
-}
-
 namespace {
 
-// Gun geometry is designed in view space (eye at the origin, +z ahead, the
-// barrel on the line x = 0.15, y = -0.4 that the projectile leaves along) and
-// stored relative to the frame's rest translation.
+// Guns are modelled in their own space (barrel along +z, muzzle at z = 3 on
+// the axis) and turned into view space so that the muzzle sits just behind
+// the projectile's starting point while the body reaches down to the
+// bottom-right corner of the screen; they are stored relative to the frame's
+// rest translation, so that the rest matrix is a pure translation.
+const Vec3 kMuzzle(kSphereCentre.x, kSphereCentre.y, 3.0);
+const Vec3 kStock(0.42, -0.62, 0.5);
+
+Mat4 GunToView() {
+  const Vec3 az = Normalized(kMuzzle - kStock);
+  const Vec3 ax = Normalized(Cross(Vec3(0, 1, 0), az));
+  const Vec3 ay = Cross(az, ax);
+  return Mat4::Translation(Vec3(0, 0, -3.0)) * Mat4::FromAxes(ax, ay, az, kMuzzle);
+}
+
+// A point on the barrel axis, in view space, at gun-space depth z.
+Vec3 GunPoint(double z) { return GunToView().TransformPoint(Vec3(0, 0, z)); }
+
 class GunBuilder {
  public:
-  explicit GunBuilder(const Vec3& rest) : toLocal_(Mat4::Translation(-rest)) {}
+  explicit GunBuilder(const Vec3& rest) : toLocal_(GunToView() * Mat4::Translation(-rest)) {}
   int Material(const XMaterial& m) { return b_.AddMaterial(m); }
-  // A tube along the barrel line from z0 to z1 with radii r0, r1, offset sideways by (dx, dy).
+  // A tube along the barrel from z0 to z1 with radii r0, r1, offset sideways by (dx, dy).
   void Tube(double z0, double z1, double r0, double r1, int m, double dx = 0, double dy = 0, int slices = 16) {
     b_.Cylinder(Segment(Axis(z0, dx, dy), Axis(z1, dx, dy), r0) * toLocal_, m, slices, 1, r1 / r0);
   }
@@ -329,13 +332,17 @@ class GunBuilder {
   void Wheel(const Vec3& centre, double radius, int m) {
     b_.Cylinder(Segment(centre - Vec3(0.05, 0, 0), centre + Vec3(0.05, 0, 0), radius) * toLocal_, m, 18);
   }
+  // An upright drum (a pan magazine) standing on `base`.
+  void Pan(const Vec3& base, double radius, double height, int m) {
+    b_.Cylinder(Place(base, Vec3(radius, height, radius)) * toLocal_, m, 18);
+  }
   // The dark bore at the muzzle.
   void Bore(double z, double r, int m) {
     b_.Disc(Place(Axis(z, 0, 0), Vec3(r, 1, r), Mat4::RotationX(kPi / 2)) * toLocal_, m, 12);
   }
   XMesh Build(const std::string& name) const { return b_.Build(name); }
 
-  static Vec3 Axis(double z, double dx, double dy) { return {kSphereCentre.x + dx, kSphereCentre.y + dy, z}; }
+  static Vec3 Axis(double z, double dx, double dy) { return {dx, dy, z}; }
 
  private:
   MeshBuilder b_;
@@ -372,7 +379,8 @@ XMesh MachineGunMesh(const WeaponInfo& w) {
   g.Tube(2.9, 3.05, 0.05, 0.05, dark, 0, 0, 10);
   g.Bore(3.051, 0.03, g.Material(Plain(0x050505)));
   g.Block(GunBuilder::Axis(0.85, 0, -0.02), Vec3(0.1, 0.12, 0.45), dark);
-  g.Tube(0.95, 1.05, 0.22, 0.22, steel, 0, 0.24, 18);  // drum magazine on top
+  g.Pan(GunBuilder::Axis(1.0, 0, 0.08), 0.17, 0.07, steel);  // pan magazine on top
+  g.Pan(GunBuilder::Axis(1.0, 0, 0.15), 0.04, 0.03, dark);
   g.Block(GunBuilder::Axis(2.95, 0, 0.09), Vec3(0.01, 0.05, 0.015), dark);
   g.Block(GunBuilder::Axis(0.55, 0, -0.25), Vec3(0.05, 0.16, 0.07), wood, Mat4::RotationX(0.3));
   for (double dx : {-0.12, 0.12}) g.Block(GunBuilder::Axis(0.3, dx, 0.0), Vec3(0.02, 0.02, 0.15), dark);
@@ -416,6 +424,19 @@ Vec3 RecoilOffset(double kick, double since) {
 }
 
 }  // namespace
+
+const std::vector<WeaponInfo>& WeaponList() {
+  const Vec3 grip = GunPoint(1.3);
+  static const std::vector<WeaponInfo> list = {
+      {"bazuka_vist.x", "polySurface3", "bazuka_down.x", "polySurface3", "bazuka_shar.x", "shar_b#.x", 2160, 7200, 0.14,
+       grip},
+      {"pulemet_vist.x", "polySurface23", "pulemet_down.x", "polySurface21", "pulemet_shar.x", "pulemet_shar#.x", 8640,
+       7200, 0.06, Vec3(0.15, -0.4, 1.0)},
+      {"pushka-vist.x", "pushka", "pushka_down.x", "pushka", "pushka_shar.x", "pushka_shar#.x", 2160, 8640, 0.18,
+       grip},
+  };
+  return list;
+}
 
 XScene GunScene(const WeaponInfo& weapon) {
   XScene scene;
