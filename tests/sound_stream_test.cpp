@@ -184,8 +184,8 @@ TEST_F(Sources, WaveHeaders) {
     const char* what;
     Bytes file;
     bool opens;
-    int channels, bits, rate;
-    size_t dataBytes;
+    int channels = 0, bits = 0, rate = 0;
+    size_t dataBytes = 0;
   };
   Bytes trailing = Wave(2, 22050, 16, 1000);
   PutTag(trailing, "id3 ");

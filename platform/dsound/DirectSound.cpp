@@ -16,10 +16,6 @@
 #include "dsound_mix.h"
 #include "win_sdl.h"
 
-// The window bridge comes from the Win32 layer; without it (a program with
-// no windows) sound simply never follows a window's focus.
-SDL_Window* GetSdlWindow(HWND window) __attribute__((weak));
-
 namespace {
 
 const GUID kIidUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
@@ -626,7 +622,7 @@ class SoundDevice final : public IDirectSound {
  private:
   // The application's buffers are heard only while its window has the focus.
   void FollowFocus(HWND window) {
-    SDL_Window* sdlWindow = (window && GetSdlWindow) ? GetSdlWindow(window) : nullptr;
+    SDL_Window* sdlWindow = window ? GetSdlWindow(window) : nullptr;
     if (!sdlWindow) {
       core_->windowId = 0;
       core_->focused = true;

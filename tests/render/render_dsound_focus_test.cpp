@@ -1,0 +1,75 @@
+// DirectSound follows its window's focus: muted, never paused, while the
+// window is not in focus.
+#include <dsound.h>
+#include <dsound_mix.h>
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <SDL.h>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/win32/win_sdl.h"
+
+namespace {
+
+void PushFocus(HWND window, Uint8 which) {
+  SDL_Event event = {};
+  event.type = SDL_WINDOWEVENT;
+  event.window.windowID = SDL_GetWindowID(GetSdlWindow(window));
+  event.window.event = which;
+  ASSERT_EQ(SDL_PushEvent(&event), 1);
+}
+
+TEST(DSoundFocus, MutedWhileTheWindowIsNotInFocus) {
+  WNDCLASSA windowClass = {};
+  windowClass.lpfnWndProc = DefWindowProcA;
+  windowClass.hInstance = GetModuleHandleA(nullptr);
+  windowClass.lpszClassName = "Sound Focus Test";
+  ASSERT_NE(RegisterClassA(&windowClass), 0);
+  HWND window = CreateWindowExA(0, "Sound Focus Test", "Pelmora", 0x10CE0000, 0, 0, 320, 240, nullptr, nullptr,
+                                GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(window, nullptr);
+  ASSERT_NE(GetSdlWindow(window), nullptr);
+
+  DSoundUseManualOutput(true);
+  IDirectSound* ds = nullptr;
+  ASSERT_EQ(DirectSoundCreate(nullptr, &ds, nullptr), DS_OK);
+  DSoundUseManualOutput(false);
+  ASSERT_EQ(ds->SetCooperativeLevel(window, DSSCL_PRIORITY), DS_OK);
+  WAVEFORMATEX format{WAVE_FORMAT_PCM, 1, 22050, 44100, 2, 16, 0};
+  DSBUFFERDESC desc{};
+  desc.dwSize = sizeof(desc);
+  desc.dwFlags = DSBCAPS_CTRL3D;
+  desc.dwBufferBytes = 2000;
+  desc.lpwfxFormat = &format;
+  IDirectSoundBuffer* buffer = nullptr;
+  ASSERT_EQ(ds->CreateSoundBuffer(&desc, &buffer, nullptr), DS_OK);
+  void *p1, *p2;
+  DWORD n1, n2;
+  buffer->Lock(0, 2000, &p1, &n1, &p2, &n2, 0);
+  for (DWORD i = 0; i < n1 / 2; ++i) static_cast<int16_t*>(p1)[i] = int16_t(1000 + i);
+  buffer->Unlock(p1, n1, p2, n2);
+  buffer->Play(0, 0, DSBPLAY_LOOPING);
+
+  std::vector<int16_t> out(2 * 100);
+  PushFocus(window, SDL_WINDOWEVENT_FOCUS_GAINED);
+  DSoundRenderManual(out.data(), 100);
+  EXPECT_EQ(out[0], 1000);
+  PushFocus(window, SDL_WINDOWEVENT_FOCUS_LOST);
+  DSoundRenderManual(out.data(), 100);
+  for (int16_t s : out) ASSERT_EQ(s, 0);
+  DWORD play = 0, write = 0;
+  buffer->GetCurrentPosition(&play, &write);
+  EXPECT_EQ(play, 400u);  // played on while muted
+  PushFocus(window, SDL_WINDOWEVENT_FOCUS_GAINED);
+  DSoundRenderManual(out.data(), 1);
+  EXPECT_EQ(out[0], 1200);
+
+  buffer->Release();
+  ds->Release();
+  DestroyWindow(window);
+}
+
+}  // namespace
