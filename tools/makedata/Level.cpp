@@ -148,7 +148,7 @@ XMesh BoothBackWall() {
   const int wood = b.AddMaterial(Plain(0xB4783C, tex::kWood));
   b.SetUvScale(5, 1);
   // Chest high, so that the fairground behind the player shows over it.
-  b.Box(Place(Vec3(0, -0.75, -5.0), Vec3(5.0, 1.05, 0.1)), wood);
+  b.Box(Place(Vec3(0, -1.0, -5.0), Vec3(5.0, 0.8, 0.1)), wood);
   return b.Build("booth_back");
 }
 
@@ -156,7 +156,7 @@ XMesh BoothSide(double side) {
   MeshBuilder b;
   const int wood = b.AddMaterial(Plain(0xA0643C, tex::kWood));
   b.SetUvScale(3, 2);
-  b.Box(Place(Vec3(5.0 * side, -0.6, -1.0), Vec3(0.08, 1.2, 4.0)), wood);
+  b.Box(Place(Vec3(5.0 * side, -1.0, -1.0), Vec3(0.08, 0.8, 4.0)), wood);
   return b.Build("booth_side");
 }
 
@@ -251,7 +251,7 @@ XMesh Path(const Vec3& from, const Vec3& to, double width) {
 XMesh Poster(const Vec3& centre, double heading, int colour) {
   MeshBuilder b;
   const int paper = b.AddMaterial(Plain(colour, tex::kTarget));
-  b.Quad(Place(centre, Vec3(0.7, 1, 0.6), Mat4::RotationX(-kPi / 2) * Mat4::RotationY(heading)), paper);
+  b.Quad(Place(centre, Vec3(0.7, 1, 0.45), Mat4::RotationX(-kPi / 2) * Mat4::RotationY(heading)), paper);
   return b.Build("poster");
 }
 
@@ -354,11 +354,11 @@ XMesh Stall(const Vec3& centre, double heading, int colour) {
   const int roof = b.AddMaterial(Plain(0xFFFFFF, tex::kCanvas));
   const int sign = b.AddMaterial(Plain(0xFFE650));
   const Mat4 turn = Mat4::RotationY(heading);
-  b.Box(Place(centre + Vec3(0, 1.2, 0), Vec3(3, 1.5, 2.5), turn), walls);
+  b.Box(Place(centre + Vec3(0, 1.5, 0), Vec3(3, 1.5, 2.5), turn), walls);
   b.SetUvScale(4, 1);
-  b.Cylinder(Place(centre + Vec3(0, 2.7, 0), Vec3(4.4, 2.2, 4.4), Mat4::RotationY(kPi / 4) * turn), roof, 4, 1, 0);
+  b.Cylinder(Place(centre + Vec3(0, 3.0, 0), Vec3(4.4, 2.2, 4.4), Mat4::RotationY(kPi / 4) * turn), roof, 4, 1, 0);
   b.SetUvScale(1, 1);
-  b.Box(Place(centre + turn.TransformVector(Vec3(0, 2.0, -2.55)), Vec3(2.0, 0.4, 0.08), turn), sign);
+  b.Box(Place(centre + turn.TransformVector(Vec3(0, 2.3, -2.55)), Vec3(2.0, 0.4, 0.08), turn), sign);
   return b.Build("stall");
 }
 
@@ -549,7 +549,7 @@ XScene LevelScene() {
   for (int i = 0; i < 4; ++i)
     flats.push_back([=] { return Path(Vec3(-6 + 4 * i, kGroundY, -6), Vec3(-40 + 26 * i, kGroundY, -60), 3); });
   for (int i = 0; i < 4; ++i)
-    flats.push_back([=] { return Poster(Vec3(-4.9 + 9.8 * (i % 2), -0.3, -3.0 + 2.2 * (i / 2)), (i % 2 ? 1 : -1) * kPi / 2, kBright[i + 2]); });
+    flats.push_back([=] { return Poster(Vec3(-4.9 + 9.8 * (i % 2), -0.95, -3.0 + 2.2 * (i / 2)), (i % 2 ? 1 : -1) * kPi / 2, kBright[i + 2]); });
   for (int i = 0; i < 4; ++i)
     flats.push_back([=] { return Wire(Vec3(-26 + 14 * i, 5.2, 20), Vec3(-12 + 14 * i, 5.2, 22)); });
   {
@@ -600,7 +600,7 @@ XScene LevelScene() {
   solids.push_back([] { return Carousel(Vec3(-60, kGroundY, 95)); });
   solids.push_back([] { return Kiosk(Vec3(-18, kGroundY, -22)); });
   for (int i = 0; i < 3; ++i) solids.push_back([=] { return Balloons(Vec3(-24 + 24 * i, kGroundY, -30 - 6 * i), 7 + uint32_t(i)); });
-  for (int i = 0; i < 3; ++i) solids.push_back([=] { return PrizeShelf(Vec3(-3.0 + 3.0 * i, 0.35, -4.8), uint32_t(i * 3)); });
+  for (int i = 0; i < 3; ++i) solids.push_back([=] { return PrizeShelf(Vec3(-3.0 + 3.0 * i, -0.15, -4.8), uint32_t(i * 3)); });
   for (int i = 0; i < 4; ++i) solids.push_back([=] { return Bench(Vec3(-14 + 28 * (i % 2), kGroundY, -12 - 14 * (i / 2)), i % 2 ? -0.6 : 0.6); });
   {
     Random random(23);
