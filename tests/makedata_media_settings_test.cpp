@@ -54,9 +54,19 @@ class MediaFolderTest : public testing::Test {
   fs::path root_;
 };
 
-TEST_F(MediaFolderTest, SettingsTurnSoundAndMusicOnAndNameFilesThatExist) {
-  ASSERT_TRUE(makedata::WriteMedia(root_.string()));
-  const auto ini = ParseIni(ReadText(root_ / "tavrel.ini"));
+TEST_F(MediaFolderTest, TheSameFolderEveryTimeWithSettingsThatNameItsFiles) {
+  const fs::path folder = root_ / "a";
+  ASSERT_TRUE(makedata::WriteMedia(folder.string()));
+  ASSERT_TRUE(makedata::WriteMedia((root_ / "b").string()));
+  size_t files = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    const fs::path twin = root_ / "b" / fs::relative(entry.path(), folder);
+    EXPECT_TRUE(ReadText(entry.path()) == ReadText(twin)) << twin;
+    ++files;
+  }
+  EXPECT_EQ(files, 100u + 2 + 3);  // pictures, pack, music, settings, scores
+  const auto ini = ParseIni(ReadText(folder / "tavrel.ini"));
   for (const char* key : {"difficulty", "resolution", "colordepth", "shadow", "fullscreen", "invert"})
     EXPECT_EQ(ini.count(std::string("game.") + key), 1u) << key;
   EXPECT_EQ(ini.at("game.sound"), "1");
@@ -67,16 +77,16 @@ TEST_F(MediaFolderTest, SettingsTurnSoundAndMusicOnAndNameFilesThatExist) {
 
   // The pack is the path value plus "hdr" and "rus", as written.
   const std::string path = ini.at("sound.path");
-  EXPECT_TRUE(fs::is_regular_file(root_ / (path + "hdr")));
-  EXPECT_TRUE(fs::is_regular_file(root_ / (path + "rus")));
+  EXPECT_TRUE(fs::is_regular_file(folder / (path + "hdr")));
+  EXPECT_TRUE(fs::is_regular_file(folder / (path + "rus")));
   // The music name is lower-cased before it is opened, so it must already be lower-case.
   const std::string music = ini.at("sound.music");
   for (char c : music) EXPECT_FALSE(std::isupper(static_cast<unsigned char>(c))) << music;
   EXPECT_EQ(music.substr(music.size() - 4), ".ogg");
-  EXPECT_TRUE(fs::is_regular_file(root_ / music));
+  EXPECT_TRUE(fs::is_regular_file(folder / music));
 
   // The starting score table: "<score> <name>" lines, best first, names that fit the table.
-  std::istringstream scores(ReadText(root_ / "score.top"));
+  std::istringstream scores(ReadText(folder / "score.top"));
   int score = 0, previous = 1 << 30, entries = 0;
   std::string name;
   while (scores >> score >> name) {
