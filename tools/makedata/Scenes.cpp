@@ -157,7 +157,7 @@ XMesh AirplaneMesh() {
   b.Box(Place(Vec3(-2.3, 0.05, 0), Vec3(0.35, 0.04, 1.3)), wing);
   b.Box(Place(Vec3(-2.3, 0.5, 0), Vec3(0.35, 0.45, 0.04)), stripe);
   // Wind screen in front of the cockpit.
-  b.Box(Place(Vec3(0.75, 0.65, 0), Vec3(0.03, 0.14, 0.3), Mat4::RotationZ(-0.5)), glass);
+  b.Box(Place(Vec3(-0.3, 0.65, 0), Vec3(0.03, 0.14, 0.3), Mat4::RotationZ(-0.5)), glass);
   // Undercarriage.
   for (double z : {-0.8, 0.8}) {
     b.Cylinder(Segment(Vec3(1.0, -0.4, z * 0.4), Vec3(1.1, -1.05, z), 0.04), dark, 6);
@@ -176,24 +176,26 @@ XMesh PropellerMesh() {
 }
 
 XMesh PilotMesh() {
+  // Sits in the open cockpit behind the wings, in the airplane's own space.
+  const Vec3 seat(-0.75, 0, 0);
   MeshBuilder b;
   const int skin = b.AddMaterial(Plain(0xF5C8A0));
   const int leather = b.AddMaterial(Plain(0x6E4123, tex::kFur));
   const int scarf = b.AddMaterial(Plain(0xFFFFFF, tex::kFur));
   const int lens = b.AddMaterial(Glowing(0x50B4E6, 0.3));
   const int dark = b.AddMaterial(Plain(0x1E1E1E));
-  b.Ellipsoid(Place(Vec3(0.2, 0.45, 0), Vec3(0.3, 0.42, 0.32)), leather, 12, 8);
-  b.Torus(Place(Vec3(0.22, 0.82, 0), Vec3(0.2, 0.2, 0.2)), scarf, 0.35, 12, 5);
-  b.Ellipsoid(Place(Vec3(-0.15, 0.8, 0.1), Vec3(0.4, 0.07, 0.1), Mat4::RotationZ(0.2)), scarf, 8, 4);
-  b.Ellipsoid(Place(Vec3(0.25, 1.05, 0), Vec3(0.22, 0.24, 0.21)), skin, 12, 8);
-  b.SphereBand(Place(Vec3(0.23, 1.07, 0), Vec3(0.235, 0.25, 0.225)), leather, 0, 1.7, 12, 5);
+  b.Ellipsoid(Place(seat + Vec3(0, 0.45, 0), Vec3(0.3, 0.42, 0.32)), leather, 12, 8);
+  b.Torus(Place(seat + Vec3(0.02, 0.82, 0), Vec3(0.2, 0.2, 0.2)), scarf, 0.35, 12, 5);
+  b.Ellipsoid(Place(seat + Vec3(-0.35, 0.8, 0.1), Vec3(0.4, 0.07, 0.1), Mat4::RotationZ(0.2)), scarf, 8, 4);
+  b.Ellipsoid(Place(seat + Vec3(0.05, 1.05, 0), Vec3(0.22, 0.24, 0.21)), skin, 12, 8);
+  b.SphereBand(Place(seat + Vec3(0.03, 1.07, 0), Vec3(0.235, 0.25, 0.225)), leather, 0, 1.7, 12, 5);
   for (double z : {-0.08, 0.08}) {
-    b.Cylinder(Segment(Vec3(0.39, 1.12, z), Vec3(0.47, 1.12, z), 0.06), dark, 8);
-    b.Disc(Place(Vec3(0.475, 1.12, z), Vec3(0.05, 1, 0.05), Mat4::RotationZ(-kPi / 2)), lens, 8);
+    b.Cylinder(Segment(seat + Vec3(0.19, 1.12, z), seat + Vec3(0.27, 1.12, z), 0.06), dark, 8);
+    b.Disc(Place(seat + Vec3(0.275, 1.12, z), Vec3(0.05, 1, 0.05), Mat4::RotationZ(-kPi / 2)), lens, 8);
   }
-  b.Ellipsoid(Place(Vec3(0.46, 1.0, 0), Vec3(0.04, 0.04, 0.05)), skin, 6, 4);
-  b.Cylinder(Segment(Vec3(0.3, 0.6, 0.25), Vec3(0.7, 0.55, 0.12), 0.07), leather, 6);
-  b.Cylinder(Segment(Vec3(0.3, 0.6, -0.25), Vec3(0.7, 0.55, -0.12), 0.07), leather, 6);
+  b.Ellipsoid(Place(seat + Vec3(0.26, 1.0, 0), Vec3(0.04, 0.04, 0.05)), skin, 6, 4);
+  b.Cylinder(Segment(seat + Vec3(0.1, 0.6, 0.25), seat + Vec3(0.5, 0.55, 0.12), 0.07), leather, 6);
+  b.Cylinder(Segment(seat + Vec3(0.1, 0.6, -0.25), seat + Vec3(0.5, 0.55, -0.12), 0.07), leather, 6);
   return b.Build("pilot");
 }
 
