@@ -541,9 +541,13 @@ class SoundDevice final : public IDirectSound {
       g_manualCores.push_back(core_.get());
       return DS_OK;
     }
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return DSERR_NODRIVER;
-    audioStarted_ = true;
-    return OpenOutput(core_->rate, core_->channels) ? DS_OK : DSERR_NODRIVER;
+    if (StartOutput()) return DS_OK;
+    const char* requested = SDL_GetHint(SDL_HINT_AUDIODRIVER);
+    if (requested && *requested) return DSERR_NODRIVER;  // a driver chosen by the user is not replaced
+    // No sound card: SDL's dummy driver consumes the mix in real time, so
+    // buffers play, end and stream exactly as with a card, unheard.
+    SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+    return StartOutput() ? DS_OK : DSERR_NODRIVER;
   }
 
   HRESULT QueryInterface(REFIID riid, void** object) override {
@@ -634,6 +638,16 @@ class SoundDevice final : public IDirectSound {
       SDL_AddEventWatch(FocusWatch, core_.get());
       watching_ = true;
     }
+  }
+
+  bool StartOutput() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    if (OpenOutput(core_->rate, core_->channels)) {
+      audioStarted_ = true;
+      return true;
+    }
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
   }
 
   bool OpenOutput(int rate, int channels) {
