@@ -3,7 +3,7 @@
 // walk, key ranges and tick-0 poses, projectile centres, the level's layout.
 #include <gtest/gtest.h>
 
-#include <d3dx8math.h>
+#include <d3dx8.h>
 #include <dxfile.h>
 #include <stdlib.h>
 
@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/d3dx_test_device.h"
 #include "tools/makedata/MakeData.h"
 
 namespace {
@@ -661,6 +662,51 @@ TEST_F(GeneratedMeshes, ProjectilesSitWhereTheirFallModelsStart) {
     const D3DXVECTOR3 offset = placed - centre;
     EXPECT_LT(D3DXVec3Length(&offset), 1e-4f);
   }
+}
+
+TEST_F(GeneratedMeshes, FilesLoadThroughD3DXWithMaterialsAndTheProjectileSphere) {
+  d3dxtest::TestDevice device;
+  for (const char* name : kMeshFiles) {
+    bool hasMesh = false;
+    VisitAll(File(name), [&](const Node& n) { hasMesh = hasMesh || n.Is(TID_D3DRMMesh); });
+    if (!hasMesh) continue;  // pose sources only
+    SCOPED_TRACE(name);
+    ID3DXMesh* mesh = nullptr;
+    ID3DXBuffer* materials = nullptr;
+    DWORD materialCount = 0;
+    const std::string path = *root_ + "/Meshes/" + name;
+    ASSERT_EQ(D3D_OK, D3DXLoadMeshFromX(path.c_str(), D3DXMESH_SYSTEMMEM, &device, nullptr, &materials,
+                                        &materialCount, &mesh));
+    EXPECT_GE(materialCount, 1u);
+    EXPECT_TRUE(mesh->GetFVF() & D3DFVF_NORMAL);
+    EXPECT_TRUE(mesh->GetFVF() & D3DFVF_TEX1);
+    // The projectile's bounding sphere is game data: its centre is the offset
+    // from the eye and the shot direction, its radius the side-ray spread.
+    if (std::string(name).find("_shar.x") != std::string::npos) {
+      BYTE* vertices = nullptr;
+      ASSERT_EQ(D3D_OK, mesh->LockVertexBuffer(D3DLOCK_READONLY, &vertices));
+      D3DXVECTOR3 centre;
+      float radius = 0;
+      ASSERT_EQ(D3D_OK, D3DXComputeBoundingSphere(vertices, mesh->GetNumVertices(), mesh->GetFVF(), &centre, &radius));
+      mesh->UnlockVertexBuffer();
+      EXPECT_NEAR(0.15f, centre.x, 1e-3f);
+      EXPECT_NEAR(-0.4f, centre.y, 1e-3f);
+      EXPECT_NEAR(3.2f, centre.z, 1e-3f);
+      EXPECT_GT(radius, 0.04f);
+      EXPECT_LT(radius, 0.3f);
+    }
+    materials->Release();
+    mesh->Release();
+  }
+}
+
+TEST(GeneratedMeshesOutput, ReportsAFolderItCannotWrite) {
+  char pattern[] = "/tmp/pelmora_meshes_blocked_XXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(pattern));
+  const std::string blocked = std::string(pattern) + "/not_a_folder";
+  std::ofstream(blocked) << "a file where the data folder should be";
+  EXPECT_FALSE(makedata::WriteMeshes(blocked));
+  fs::remove_all(pattern);
 }
 
 TEST_F(GeneratedMeshes, LevelHas148WorldSpaceMeshesInTheirRoles) {
