@@ -606,21 +606,35 @@ HRESULT WINAPI D3DXIntersect(LPD3DXBASEMESH mesh, const D3DXVECTOR3* rayPos, con
   if (allHits) *allHits = nullptr;
   if (countOfHits) *countOfHits = 0;
   if (!mesh || !rayPos || !rayDir || !hit) return D3DERR_INVALIDCALL;
-  d3dx::MeshImage image;
-  HRESULT hr = d3dx::ReadImage(mesh, image);
+  // Read in place: the game tests rays every frame.
+  UINT stride = LayoutOf(mesh->GetFVF()).Stride;
+  DWORD vertexCount = mesh->GetNumVertices(), faces = mesh->GetNumFaces();
+  bool wide = mesh->GetOptions() & D3DXMESH_32BIT;
+  BYTE* vertices = nullptr;
+  BYTE* indices = nullptr;
+  HRESULT hr = mesh->LockVertexBuffer(D3DLOCK_READONLY, &vertices);
   if (FAILED(hr)) return hr;
-  UINT stride = image.Stride();
-  DWORD vertexCount = image.VertexCount();
+  hr = mesh->LockIndexBuffer(D3DLOCK_READONLY, &indices);
+  if (FAILED(hr)) {
+    mesh->UnlockVertexBuffer();
+    return hr;
+  }
   std::vector<D3DXINTERSECTINFO> hits;
   D3DXINTERSECTINFO best{0, 0, 0, 0};
   bool found = false;
-  for (DWORD f = 0; f < image.FaceCount(); ++f) {
+  for (DWORD f = 0; f < faces; ++f) {
     D3DXVECTOR3 p[3];
     bool valid = true;
     for (int k = 0; k < 3; ++k) {
-      uint32_t i = image.Indices[3 * f + k];
+      uint32_t i;
+      if (wide) std::memcpy(&i, indices + 4 * (size_t(f) * 3 + k), 4);
+      else {
+        uint16_t s;
+        std::memcpy(&s, indices + 2 * (size_t(f) * 3 + k), 2);
+        i = s;
+      }
       if (i >= vertexCount) { valid = false; break; }
-      std::memcpy(&p[k], &image.Vertices[size_t(i) * stride], 12);
+      std::memcpy(&p[k], vertices + size_t(i) * stride, 12);
     }
     double du, dv, dt;
     if (!valid || !RayTriangle(p[0], p[1], p[2], *rayPos, *rayDir, du, dv, dt) || dt < 0) continue;
@@ -629,6 +643,8 @@ HRESULT WINAPI D3DXIntersect(LPD3DXBASEMESH mesh, const D3DXVECTOR3* rayPos, con
     if (!found || info.Dist < best.Dist) best = info;
     found = true;
   }
+  mesh->UnlockIndexBuffer();
+  mesh->UnlockVertexBuffer();
   *hit = found ? TRUE : FALSE;
   if (found) {
     if (faceIndex) *faceIndex = best.FaceIndex;

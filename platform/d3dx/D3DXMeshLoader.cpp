@@ -192,8 +192,8 @@ HRESULT ReadMeshObject(IDirectXFileData* data, LoadedMesh& out) {
       DWORD n;
       if (!cc.Dword(n) || !cc.Holds(n, 20)) continue;
       for (DWORD k = 0; k < n; ++k) {
-        DWORD index;
-        float rgba[4];
+        DWORD index = 0;
+        float rgba[4] = {0, 0, 0, 0};
         cc.Dword(index);
         cc.Bytes(rgba, 16);
         colours.push_back({index, DWORD(D3DXCOLOR(rgba[0], rgba[1], rgba[2], rgba[3]))});
