@@ -255,19 +255,6 @@ XMesh Poster(const Vec3& centre, double heading, int colour) {
   return b.Build("poster");
 }
 
-XMesh Wire(const Vec3& from, const Vec3& to) {
-  MeshBuilder b;
-  const int cable = b.AddMaterial(Plain(0x28282D));
-  const int steps = 10;
-  for (int i = 0; i < steps; ++i) {
-    const double t0 = double(i) / steps, t1 = double(i + 1) / steps;
-    const Vec3 a = Lerp(from, to, t0) + Vec3(0, -0.8 * 4 * t0 * (1 - t0), 0);
-    const Vec3 c = Lerp(from, to, t1) + Vec3(0, -0.8 * 4 * t1 * (1 - t1), 0);
-    b.Cylinder(Segment(a, c, 0.03), cable, 4);
-  }
-  return b.Build("wire");
-}
-
 // ---------------------------------------------------------------- solid props
 
 XMesh Counter() {
@@ -550,8 +537,6 @@ XScene LevelScene() {
     flats.push_back([=] { return Path(Vec3(-6 + 4 * i, kGroundY, -6), Vec3(-40 + 26 * i, kGroundY, -60), 3); });
   for (int i = 0; i < 4; ++i)
     flats.push_back([=] { return Poster(Vec3(-4.9 + 9.8 * (i % 2), -0.95, -3.0 + 2.2 * (i / 2)), (i % 2 ? 1 : -1) * kPi / 2, kBright[i + 2]); });
-  for (int i = 0; i < 4; ++i)
-    flats.push_back([=] { return Wire(Vec3(-26 + 14 * i, 5.2, 20), Vec3(-12 + 14 * i, 5.2, 22)); });
   {
     Random random(5);
     for (int i = 0; flats.size() < 60; ++i) {
