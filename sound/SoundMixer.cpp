@@ -1,6 +1,6 @@
 #include "sound/SoundMixer.h"
 
-#include <SDL.h>
+#include <mmsystem.h>
 
 #include <climits>
 #include <cmath>
@@ -39,7 +39,9 @@ int PanToMillibels(float pan) {
   return int(millibels);
 }
 
-DWORD SoundClock() { return g_clock ? g_clock() : DWORD(SDL_GetTicks()); }
+// The system clock of the update gates (GetTickCount) and of the 3D motion
+// (timeGetTime) is one and the same monotonic millisecond count.
+DWORD SoundClock() { return g_clock ? g_clock() : timeGetTime(); }
 void SetSoundClock(SoundClockFunction clock) { g_clock = clock; }
 
 // ---- SoundObject and its kinds.
