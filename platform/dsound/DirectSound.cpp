@@ -497,9 +497,17 @@ void MixerCore::Mix(int16_t* out, size_t frames) {
   }
 }
 
-std::mutex g_manualMutex;
-bool g_manualOutput = false;
-std::vector<MixerCore*> g_manualCores;
+// The manual-output registry outlives every static object: a device may
+// still be released by another object's destructor at exit.
+struct ManualOutputs {
+  std::mutex mutex;
+  bool enabled = false;
+  std::vector<MixerCore*> cores;
+};
+ManualOutputs& Manual() {
+  static ManualOutputs* outputs = new ManualOutputs;
+  return *outputs;
+}
 
 void AudioCallback(void* userdata, Uint8* stream, int length) {
   auto* core = static_cast<MixerCore*>(userdata);
@@ -529,16 +537,17 @@ class SoundDevice final : public IDirectSound {
     CloseOutput();
     if (audioStarted_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     if (manual_) {
-      std::lock_guard<std::mutex> lock(g_manualMutex);
-      g_manualCores.erase(std::remove(g_manualCores.begin(), g_manualCores.end(), core_.get()), g_manualCores.end());
+      std::lock_guard<std::mutex> lock(Manual().mutex);
+      auto& cores = Manual().cores;
+      cores.erase(std::remove(cores.begin(), cores.end(), core_.get()), cores.end());
     }
   }
 
   HRESULT Open() {
     core_->reformat = [this](int rate, int channels) { return Reformat(rate, channels); };
     if (manual_) {
-      std::lock_guard<std::mutex> lock(g_manualMutex);
-      g_manualCores.push_back(core_.get());
+      std::lock_guard<std::mutex> lock(Manual().mutex);
+      Manual().cores.push_back(core_.get());
       return DS_OK;
     }
     if (StartOutput()) return DS_OK;
@@ -691,6 +700,7 @@ class SoundDevice final : public IDirectSound {
       return DS_OK;
     }
     const int oldRate = core_->rate, oldChannels = core_->channels;
+    if (rate == oldRate && channels == oldChannels && output_ != 0) return DS_OK;
     CloseOutput();
     if (OpenOutput(rate, channels)) return DS_OK;
     OpenOutput(oldRate, oldChannels);
@@ -714,8 +724,8 @@ HRESULT WINAPI DirectSoundCreate(LPCGUID device, LPDIRECTSOUND* directSound, LPU
   if (device && *device != DS3DALG_DEFAULT) return DSERR_NODRIVER;  // only the default device exists
   bool manual;
   {
-    std::lock_guard<std::mutex> lock(g_manualMutex);
-    manual = g_manualOutput;
+    std::lock_guard<std::mutex> lock(Manual().mutex);
+    manual = Manual().enabled;
   }
   auto* made = new (std::nothrow) SoundDevice(manual);
   if (!made) return DSERR_OUTOFMEMORY;
@@ -729,15 +739,15 @@ HRESULT WINAPI DirectSoundCreate(LPCGUID device, LPDIRECTSOUND* directSound, LPU
 }
 
 void DSoundUseManualOutput(bool manual) {
-  std::lock_guard<std::mutex> lock(g_manualMutex);
-  g_manualOutput = manual;
+  std::lock_guard<std::mutex> lock(Manual().mutex);
+  Manual().enabled = manual;
 }
 
 int DSoundRenderManual(int16_t* out, size_t frames) {
   MixerCore* core = nullptr;
   {
-    std::lock_guard<std::mutex> lock(g_manualMutex);
-    if (!g_manualCores.empty()) core = g_manualCores.back();
+    std::lock_guard<std::mutex> lock(Manual().mutex);
+    if (!Manual().cores.empty()) core = Manual().cores.back();
   }
   if (!core || !out) return 0;
   core->Mix(out, frames);
