@@ -232,6 +232,7 @@ TEST_F(Sources, WaveFormatsWithoutARingFailToPlay) {
     ASSERT_NE(stream, nullptr);
     EXPECT_FALSE(mixer.Play(stream, 1.0f, 0.0f));
     EXPECT_EQ(mixer.LastError(), MixerError::ChannelBufferFailed);
+    EXPECT_EQ(mixer.FindFreeChannel(), 0);  // the channel stays free
     mixer.DeleteObject(stream);
   }
   // A rate whose ring size overflows 32 bits.
