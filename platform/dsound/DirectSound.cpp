@@ -721,7 +721,8 @@ HRESULT WINAPI DirectSoundCreate(LPCGUID device, LPDIRECTSOUND* directSound, LPU
   if (!directSound) return DSERR_INVALIDPARAM;
   *directSound = nullptr;
   if (outer) return DSERR_NOAGGREGATION;
-  if (device && *device != DS3DALG_DEFAULT) return DSERR_NODRIVER;  // only the default device exists
+  const GUID defaultDevice{};
+  if (device && *device != defaultDevice) return DSERR_NODRIVER;  // only the default device exists
   bool manual;
   {
     std::lock_guard<std::mutex> lock(Manual().mutex);
