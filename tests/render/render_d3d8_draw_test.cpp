@@ -273,6 +273,16 @@ TEST_F(D3D8Draw, TexturedQuadInEveryFormat) {
     std::vector<uint32_t> p = Pixels();
     for (int y = 0; y < 4; ++y) EXPECT_EQ(p[y * kWidth + 2], expected[y]) << "row " << y;
     EXPECT_EQ(p[4], 0u);
+    // Texel centres sit on pixel centres, so linear filtering reproduces them.
+    device_->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+    device_->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+    device_->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
+    device_->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
+    ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof quad[0]), D3D_OK);
+    p = Pixels();
+    for (int y = 0; y < 4; ++y) EXPECT_EQ(p[y * kWidth + 1], expected[y]) << "linear, row " << y;
+    device_->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_POINT);
+    device_->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_POINT);
     device_->SetTexture(0, nullptr);
     texture->Release();
   }
