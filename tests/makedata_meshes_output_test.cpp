@@ -747,15 +747,17 @@ TEST_F(GeneratedMeshes, LevelHas148WorldSpaceMeshesInTheirRoles) {
   for (int i = 0; i < 148; ++i) {
     if ((i >= 122 && i <= 141) || std::count(std::begin(noShadow), std::end(noShadow), i)) continue;
     const Mesh& m = frames[i]->Children(TID_D3DRMMesh)[0]->mesh;
-    size_t lit = 0;
+    // The builder takes the faces turned away from the light; at worst each
+    // gives three outline edges.
+    size_t selected = 0;
     for (size_t f = 0; f < m.indices.size() / 3; ++f) {
       const D3DXVECTOR3& a = m.positions[m.indices[3 * f]];
       const D3DXVECTOR3 e1 = m.positions[m.indices[3 * f + 1]] - a, e2 = m.positions[m.indices[3 * f + 2]] - a;
-      D3DXVECTOR3 n;
-      D3DXVec3Cross(&n, &e1, &e2);
-      if (D3DXVec3Dot(&n, &light) > 0) ++lit;
+      D3DXVECTOR3 outward;
+      D3DXVec3Cross(&outward, &e1, &e2);
+      if (D3DXVec3Dot(&outward, &light) <= 0) ++selected;
     }
-    EXPECT_LE(lit * 3 * 6, 32000u) << i;
+    EXPECT_LE(selected * 3 * 6, 32000u) << i;
   }
 }
 

@@ -396,7 +396,7 @@ XMesh Carousel(const Vec3& base) {
   b.Cylinder(Place(base, Vec3(9, 0.8, 9)), deck, 24);
   b.Cylinder(Place(base + Vec3(0, 0.8, 0), Vec3(0.8, 6.2, 0.8)), gold, 12);
   b.Cylinder(Place(base + Vec3(0, 7, 0), Vec3(10, 0.8, 10)), roof, 24);
-  b.Cylinder(Place(base + Vec3(0, 7.8, 0), Vec3(10, 4.5, 10)), roof, 24, 1, 0, false, false);
+  b.Cylinder(Place(base + Vec3(0, 7.8, 0), Vec3(10, 4.5, 10)), roof, 24, 1, 0);
   for (int i = 0; i < 8; ++i) {
     const double a = 2 * kPi * i / 8;
     const Vec3 at = base + Vec3(7 * std::cos(a), 0.8, 7 * std::sin(a));
