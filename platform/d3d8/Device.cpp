@@ -142,12 +142,13 @@ void Device::ReleaseBindings() {
 }
 
 bool Device::CheckLost() {
-  if (!params_.Windowed && window_ && window_->Inactive()) lost_ = true;
+  if (window_ && (!window_->Alive() || (!params_.Windowed && window_->Inactive()))) lost_ = true;
   return lost_;
 }
 
 HRESULT Device::TestCooperativeLevel() {
-  if (!params_.Windowed && window_ && window_->Inactive()) {
+  // A device whose window was destroyed stays lost.
+  if (window_ && (!window_->Alive() || (!params_.Windowed && window_->Inactive()))) {
     lost_ = true;
     return D3DERR_DEVICELOST;
   }
@@ -231,7 +232,7 @@ HRESULT Device::Reset(D3DPRESENT_PARAMETERS* params) {
       (!p.Windowed && (p.BackBufferWidth == 0 || p.BackBufferHeight == 0)))
     return D3DERR_INVALIDCALL;
   // A fullscreen device cannot come back while its window is away.
-  if (!p.Windowed && window_ && window_->Inactive()) {
+  if (window_ && (!window_->Alive() || (!p.Windowed && window_->Inactive()))) {
     lost_ = true;
     return D3DERR_DEVICELOST;
   }

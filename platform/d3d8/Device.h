@@ -30,6 +30,8 @@ class DeviceWindow {
   virtual bool Apply(D3DPRESENT_PARAMETERS& params) = 0;
   // True while the window is minimised or has lost the focus.
   virtual bool Inactive() = 0;
+  // False once the window has been destroyed.
+  virtual bool Alive() = 0;
   virtual void SetCursorImage(const std::vector<uint32_t>& argb, UINT w, UINT h, UINT hotX, UINT hotY) = 0;
   virtual void ShowCursor(bool show) = 0;
 };

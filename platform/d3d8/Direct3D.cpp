@@ -27,7 +27,7 @@ bool IsDepthFormat(D3DFORMAT f) { return f == D3DFMT_D24S8 || f == D3DFMT_D24X8 
 
 class SdlDeviceWindow final : public DeviceWindow {
  public:
-  explicit SdlDeviceWindow(SDL_Window* window) : window_(window), id_(SDL_GetWindowID(window)) {
+  SdlDeviceWindow(HWND handle, SDL_Window* window) : handle_(handle), window_(window), id_(SDL_GetWindowID(window)) {
     minimised_ = (SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED) != 0;
     SDL_AddEventWatch(&SdlDeviceWindow::Watch, this);
   }
@@ -40,7 +40,10 @@ class SdlDeviceWindow final : public DeviceWindow {
     }
   }
 
+  bool Alive() override { return GetSdlWindow(handle_) == window_; }
+
   bool Apply(D3DPRESENT_PARAMETERS& p) override {
+    if (!Alive()) return false;
     if (p.Windowed) {
       if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) SDL_SetWindowFullscreen(window_, 0);
       int w = 0, h = 0;
@@ -94,6 +97,7 @@ class SdlDeviceWindow final : public DeviceWindow {
     return 0;
   }
 
+  HWND handle_;
   SDL_Window* window_;
   Uint32 id_;
   bool focused_ = true;  // the device is created by the active application
@@ -219,10 +223,10 @@ class Direct3D final : public IDirect3D8 {
     HWND deviceWindow = params->hDeviceWindow ? params->hDeviceWindow : focusWindow;
     SDL_Window* window = GetSdlWindow(deviceWindow);
     if (!window) return D3DERR_INVALIDCALL;
-    auto backend = CreateGlBackend(window);
+    auto backend = CreateGlBackend(window, [deviceWindow, window] { return GetSdlWindow(deviceWindow) == window; });
     if (!backend) return D3DERR_NOTAVAILABLE;
     auto* created = new Device(this, focusWindow, type, flags, std::move(backend),
-                               std::make_unique<SdlDeviceWindow>(window));
+                               std::make_unique<SdlDeviceWindow>(deviceWindow, window));
     HRESULT hr = created->Initialise(params);
     if (FAILED(hr)) {
       created->Release();

@@ -240,20 +240,18 @@ void SetCombiner(bool alpha, DWORD op, DWORD arg1, DWORD arg2) {
 
 class GlBackend final : public RenderBackend {
  public:
-  GlBackend(SDL_Window* window, SDL_GLContext context) : window_(window), context_(context) {}
+  GlBackend(SDL_Window* window, SDL_GLContext context, std::function<bool()> windowAlive)
+      : window_(window), context_(context), windowAlive_(std::move(windowAlive)) {}
 
   ~GlBackend() override {
-    MakeCurrent();
-    if (framebuffer_) gl_.DeleteFramebuffers(1, &framebuffer_);
-    GLuint buffers[2] = {colour_, depth_};
-    gl_.DeleteRenderbuffers(2, buffers);
-    if (white_) glDeleteTextures(1, &white_);
-    SDL_GL_MakeCurrent(window_, nullptr);
+    // The context's objects go with it; a destroyed window cannot be made current.
+    if (MakeCurrent()) SDL_GL_MakeCurrent(window_, nullptr);
+    else if (SDL_GL_GetCurrentContext() == context_) SDL_GL_MakeCurrent(nullptr, nullptr);
     SDL_GL_DeleteContext(context_);
   }
 
   bool Initialise() {
-    MakeCurrent();
+    if (!MakeCurrent()) return false;
     if (!gl_.LoadAll()) return false;
     GLint units = 1;
     glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
@@ -278,7 +276,7 @@ class GlBackend final : public RenderBackend {
   }
 
   bool ResizeBackBuffer(UINT width, UINT height) override {
-    MakeCurrent();
+    if (!MakeCurrent()) return false;
     if (!framebuffer_) {
       gl_.GenFramebuffers(1, &framebuffer_);
       gl_.GenRenderbuffers(1, &colour_);
@@ -299,7 +297,7 @@ class GlBackend final : public RenderBackend {
 
   void Clear(const DeviceState& state, DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
              DWORD stencil) override {
-    BindTarget();
+    if (!BindTarget()) return;
     GLbitfield mask = 0;
     if (flags & D3DCLEAR_TARGET) {
       GLfloat c[4];
@@ -341,8 +339,7 @@ class GlBackend final : public RenderBackend {
   void Draw(const DrawCall& call) override;
 
   bool ReadBackBuffer(std::vector<uint32_t>& argb) override {
-    if (!framebuffer_) return false;
-    BindTarget();
+    if (!framebuffer_ || !BindTarget()) return false;
     std::vector<uint32_t> rows(static_cast<size_t>(width_) * height_);
     glReadPixels(0, 0, width_, height_, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
     argb.resize(rows.size());
@@ -353,7 +350,7 @@ class GlBackend final : public RenderBackend {
   }
 
   void Present(const RECT* source, const RECT* dest) override {
-    MakeCurrent();
+    if (!MakeCurrent()) return;
     int windowWidth = 0, windowHeight = 0;
     SDL_GL_GetDrawableSize(window_, &windowWidth, &windowHeight);
     RECT s = source ? *source : RECT{0, 0, static_cast<LONG>(width_), static_cast<LONG>(height_)};
@@ -371,7 +368,7 @@ class GlBackend final : public RenderBackend {
   }
 
   void DeleteTexture(unsigned name) override {
-    MakeCurrent();
+    if (!MakeCurrent()) return;
     GLuint n = name;
     glDeleteTextures(1, &n);
   }
@@ -379,13 +376,16 @@ class GlBackend final : public RenderBackend {
   UINT MaxTextureSize() override { return maxTextureSize_; }
 
  private:
-  void MakeCurrent() {
-    if (SDL_GL_GetCurrentContext() != context_) SDL_GL_MakeCurrent(window_, context_);
+  bool MakeCurrent() {
+    if (!windowAlive_()) return false;
+    if (SDL_GL_GetCurrentContext() != context_ && SDL_GL_MakeCurrent(window_, context_) != 0) return false;
+    return true;
   }
 
-  void BindTarget() {
-    MakeCurrent();
+  bool BindTarget() {
+    if (!MakeCurrent()) return false;
     gl_.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    return true;
   }
 
   void ScissorTopDown(const D3DRECT& r) {
@@ -400,6 +400,7 @@ class GlBackend final : public RenderBackend {
 
   SDL_Window* window_;
   SDL_GLContext context_;
+  std::function<bool()> windowAlive_;
   GlFunctions gl_;
   GLuint framebuffer_ = 0, colour_ = 0, depth_ = 0, white_ = 0;
   UINT width_ = 0, height_ = 0;
@@ -684,8 +685,7 @@ void GlBackend::ApplyStages(const DrawCall& call) {
 }
 
 void GlBackend::Draw(const DrawCall& call) {
-  if (!call.vertices || call.vertices->empty()) return;
-  BindTarget();
+  if (!call.vertices || call.vertices->empty() || !BindTarget()) return;
   const DeviceState& s = *call.state;
   const FvfLayout& layout = *call.layout;
   bool pretransformed = layout.pretransformed;
@@ -751,11 +751,11 @@ void GlBackend::Draw(const DrawCall& call) {
 
 }  // namespace
 
-std::unique_ptr<RenderBackend> CreateGlBackend(SDL_Window* window) {
-  if (!window) return nullptr;
+std::unique_ptr<RenderBackend> CreateGlBackend(SDL_Window* window, std::function<bool()> windowAlive) {
+  if (!window || !windowAlive) return nullptr;
   SDL_GLContext context = SDL_GL_CreateContext(window);
   if (!context) return nullptr;
-  auto backend = std::make_unique<GlBackend>(window, context);
+  auto backend = std::make_unique<GlBackend>(window, context, std::move(windowAlive));
   if (!backend->Initialise()) return nullptr;
   return backend;
 }

@@ -2,6 +2,7 @@
 // The OpenGL 2.1 fixed-function back end. The back buffer is a framebuffer
 // object of the size the presentation parameters ask for; Present scales it
 // onto the window.
+#include <functional>
 #include <memory>
 
 #include "platform/d3d8/RenderBackend.h"
@@ -11,7 +12,8 @@ struct SDL_Window;
 namespace d3d8 {
 
 // Creates a GL context on the window; null when GL or the functions the back
-// end needs are unavailable.
-std::unique_ptr<RenderBackend> CreateGlBackend(SDL_Window* window);
+// end needs are unavailable. windowAlive tells whether the window still
+// exists: once it is destroyed the back end makes no more GL calls.
+std::unique_ptr<RenderBackend> CreateGlBackend(SDL_Window* window, std::function<bool()> windowAlive);
 
 }  // namespace d3d8

@@ -497,4 +497,21 @@ TEST_F(D3D8Draw, ImageSurfaceBecomesTheDeviceCursor) {
   wrongFormat->Release();
 }
 
+TEST_F(D3D8Draw, DestroyedWindowLeavesTheDeviceLostNotCrashing) {
+  IDirect3DTexture8* texture = nullptr;
+  ASSERT_EQ(device_->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture), D3D_OK);
+  device_->SetTexture(0, texture);
+  Quad(-0.5f, -0.5f, 3.5f, 3.5f, 0xFFFFFFFF);  // uploads the texture
+  device_->SetTexture(0, nullptr);
+  DestroyWindow(window_);
+  window_ = nullptr;
+  EXPECT_EQ(device_->TestCooperativeLevel(), D3DERR_DEVICELOST);
+  EXPECT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0), D3D_OK);
+  Quad(-0.5f, -0.5f, 3.5f, 3.5f, 0xFFFFFFFF);
+  EXPECT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
+  D3DPRESENT_PARAMETERS pp = Windowed();
+  EXPECT_EQ(device_->Reset(&pp), D3DERR_DEVICELOST);
+  EXPECT_EQ(texture->Release(), 0u);
+}
+
 }  // namespace
