@@ -141,6 +141,14 @@ void SetSdlIcon(Window& window) {
 
 int ClampSize(int value) { return std::min(std::max(value, 1), 16384); }
 
+// SDL keeps a fullscreen window's frame as it was, so the frame the style
+// asks for is applied again whenever the window may have left fullscreen.
+void SyncSdlFrame(const Window& window) {
+  if (!window.sdl || (SDL_GetWindowFlags(window.sdl) & SDL_WINDOW_FULLSCREEN)) return;
+  SDL_SetWindowBordered(window.sdl, HasFrame(window.style) ? SDL_TRUE : SDL_FALSE);
+  SDL_SetWindowResizable(window.sdl, (window.style & WS_THICKFRAME) ? SDL_TRUE : SDL_FALSE);
+}
+
 // ---- The built-in list box ------------------------------------------------
 
 int VisibleRows(const Window& window) {
@@ -593,6 +601,7 @@ BOOL SetWindowPos(HWND handle, HWND insertAfter, int x, int y, int width, int he
   const int clientHeight = std::max(0, height - insets.top - insets.bottom);
   const RECT client = {x + insets.left, y + insets.top, x + insets.left + clientWidth, y + insets.top + clientHeight};
   if (window->sdl) {
+    SyncSdlFrame(*window);
     if (!(flags & SWP_NOSIZE)) SDL_SetWindowSize(window->sdl, ClampSize(clientWidth), ClampSize(clientHeight));
     if (!(flags & SWP_NOMOVE)) SDL_SetWindowPosition(window->sdl, client.left, client.top);
     if (!(flags & SWP_NOZORDER)) {
@@ -646,6 +655,7 @@ BOOL ShowWindow(HWND handle, int command) {
     default: break;  // SW_SHOW, SW_SHOWNA, SW_SHOWNOACTIVATE
   }
   if (window->sdl) {
+    SyncSdlFrame(*window);
     if (!show) SDL_HideWindow(window->sdl);
     else SDL_ShowWindow(window->sdl);
     if (minimize) SDL_MinimizeWindow(window->sdl);
@@ -745,10 +755,7 @@ LONG_PTR SetWindowLongPtrA(HWND handle, int index, LONG_PTR value) {
       // Visibility and the minimised state follow ShowWindow, not the bits.
       const DWORD style = static_cast<DWORD>(value) & ~(WS_VISIBLE | WS_MINIMIZE | WS_MAXIMIZE);
       window->style = style;
-      if (window->sdl) {
-        SDL_SetWindowBordered(window->sdl, HasFrame(style) ? SDL_TRUE : SDL_FALSE);
-        SDL_SetWindowResizable(window->sdl, (style & WS_THICKFRAME) ? SDL_TRUE : SDL_FALSE);
-      }
+      SyncSdlFrame(*window);
       break;
     }
     case GWL_EXSTYLE:

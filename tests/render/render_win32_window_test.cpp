@@ -366,10 +366,15 @@ TEST_F(Win32WindowTest, StylesSwitchBetweenFramedAndBorderless) {
   ASSERT_EQ(sizes.size(), 1u);  // sent at once, as on Windows
   EXPECT_EQ(LOWORD(sizes[0].lParam), 1024);
 
+  // Back to windowed the way the device switch goes: the style is set while
+  // the window is still fullscreen, the bounds after it has left.
+  ASSERT_EQ(SDL_SetWindowFullscreen(sdl, SDL_WINDOW_FULLSCREEN_DESKTOP), 0);
   SetWindowLongA(window, GWL_STYLE, (LONG)kWindowedStyle);
-  EXPECT_FALSE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_BORDERLESS);
+  ASSERT_EQ(SDL_SetWindowFullscreen(sdl, 0), 0);
   ASSERT_TRUE(SetWindowPos(window, HWND_NOTOPMOST, windowed.left, windowed.top, windowed.right - windowed.left,
                            windowed.bottom - windowed.top, SWP_SHOWWINDOW));
+  EXPECT_FALSE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_BORDERLESS);
+  EXPECT_TRUE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_RESIZABLE);
   GetClientRect(window, &client);
   EXPECT_EQ(client.right, 640);
   EXPECT_EQ(client.bottom, 499);
