@@ -119,7 +119,9 @@ XMesh Backdrop() {
   MeshBuilder b;
   const int paint = b.AddMaterial(Plain(0xFFFFFF, tex::kBackdrop));
   const int frame = b.AddMaterial(Plain(0xD2A03C, tex::kWood));
+  b.SetUvScale(3, 1);  // the painting's 2:1 tiles over a 6:1 wall
   b.Box(Place(Vec3(0, 4.1, 47), Vec3(36, 5.9, 0.3)), paint);
+  b.SetUvScale(12, 1);
   b.Box(Place(Vec3(0, 10.1, 46.9), Vec3(36.5, 0.25, 0.45)), frame);
   return b.Build("backdrop");
 }

@@ -86,13 +86,15 @@ void MeshBuilder::Ellipsoid(const Mat4& place, int material, int slices, int sta
 void MeshBuilder::Box(const Mat4& place, int material) {
   const Vec3 normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
   for (const Vec3& n : normals) {
-    // Two axes spanning the face.
-    const Vec3 a = std::fabs(n.y) > 0.5 ? Vec3(1, 0, 0) : Vec3(0, 1, 0);
-    const Vec3 b = Cross(n, a);
+    // Texture axes: on the sides u runs to the right as seen from outside and
+    // v downwards (image rows); on top and bottom u follows x and v follows z.
+    const bool flat = std::fabs(n.y) > 0.5;
+    const Vec3 uAxis = flat ? Vec3(1, 0, 0) : Cross(n, Vec3(0, 1, 0));
+    const Vec3 vAxis = flat ? Vec3(0, 0, -1) : Vec3(0, -1, 0);
     uint32_t v[4];
     const double corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
     for (int k = 0; k < 4; ++k) {
-      const Vec3 p = n + a * corners[k][0] + b * corners[k][1];
+      const Vec3 p = n + uAxis * corners[k][0] + vAxis * corners[k][1];
       v[k] = Vertex(place, p, n, (corners[k][0] + 1) / 2, (corners[k][1] + 1) / 2);
     }
     Triangle(v[0], v[1], v[2], material);
