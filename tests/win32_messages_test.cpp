@@ -103,6 +103,8 @@ TEST(Win32SdlMessageTable, EachEventGivesTheMessagesWindowsDelivers) {
   const Row rows[] = {
       {"letter key up", Key(SDL_KEYUP, SDLK_a, SDL_SCANCODE_A), Context(),
        {{WM_KEYUP, 'A', kUpFlags | Scan(0x1E)}}},
+      {"letter follows the layout", Key(SDL_KEYUP, SDLK_a, SDL_SCANCODE_Q), Context(),
+       {{WM_KEYUP, 'A', kUpFlags | Scan(0x10)}}},
       {"digit by position, any layout", Key(SDL_KEYUP, '&', SDL_SCANCODE_1), Context(),
        {{WM_KEYUP, '1', kUpFlags | Scan(0x02)}}},
       {"F5 down", Key(SDL_KEYDOWN, SDLK_F5, SDL_SCANCODE_F5), Context(),

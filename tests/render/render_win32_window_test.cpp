@@ -215,6 +215,18 @@ TEST_F(Win32WindowTest, AltXBecomesTheExitCommandAndPlainXDoesNot) {
   for (const Seen& seen : SeenOf({WM_SYSKEYDOWN})) EXPECT_NE(seen.wParam, (WPARAM)'X');
   EXPECT_TRUE(SeenOf({WM_KEYUP, WM_SYSKEYUP}).size() == 2u);
   for (const Seen& seen : SeenOf({WM_KEYUP})) EXPECT_NE(seen.wParam, (WPARAM)'X');
+
+  // Ctrl+Alt+X is another key combination.
+  g_seen.clear();
+  PushKey(SDL_KEYDOWN, SDLK_LCTRL, SDL_SCANCODE_LCTRL, KMOD_LCTRL);
+  PushKey(SDL_KEYDOWN, SDLK_x, SDL_SCANCODE_X, KMOD_LCTRL | KMOD_LALT);
+  RunLoopPasses(accelerators);
+  EXPECT_TRUE(SeenOf({WM_COMMAND}).empty());
+  EXPECT_LT(GetKeyState(VK_CONTROL), 0);
+  EXPECT_LT(GetKeyState(VK_LCONTROL), 0);
+  PushKey(SDL_KEYUP, SDLK_LCTRL, SDL_SCANCODE_LCTRL, 0);
+  RunLoopPasses(accelerators);
+  EXPECT_GE(GetKeyState(VK_CONTROL), 0);
 }
 
 TEST_F(Win32WindowTest, KeyDownWithTextGivesACharacterRightAfterIt) {
