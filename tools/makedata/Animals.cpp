@@ -602,7 +602,8 @@ void Hedgehog(Figure& f) {
     const int count = 6 + 3 * ring;
     for (int i = 0; i < count; ++i) {
       const double az = kPi * (0.1 + 0.8 * (i + 0.5) / count) + kPi / 2 * (ring % 2) / count;
-      const Vec3 dir(-std::sin(polar) * std::cos(az - kPi / 2) * 0.6 - 0.4 * std::cos(polar) * 0 - 0.3,
+      // Leaning backwards (-x) like a hedgehog's coat.
+      const Vec3 dir(-std::sin(polar) * std::cos(az - kPi / 2) * 0.6 - 0.3,
                      std::cos(polar) * 0.8 + 0.2, std::sin(polar) * std::sin(az - kPi / 2));
       const Vec3 d = Normalized(Vec3(dir.x, dir.y, dir.z * 1.2));
       const Vec3 base = centre + Vec3(d.x * 0.8, d.y * 0.6, d.z * 0.6);

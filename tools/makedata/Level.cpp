@@ -435,7 +435,6 @@ XMesh PrizeShelf(const Vec3& centre, uint32_t seed) {
   MeshBuilder b;
   const int shelf = b.AddMaterial(Plain(0x96643C, tex::kWood));
   b.Box(Place(centre, Vec3(1.4, 0.05, 0.3)), shelf);
-  Random random(seed);
   for (int i = 0; i < 4; ++i) {
     const int colour = b.AddMaterial(Plain(kBright[(seed + i) % 8], tex::kFur));
     const Vec3 at = centre + Vec3(-1.05 + 0.7 * i, 0.05, 0);
@@ -443,7 +442,6 @@ XMesh PrizeShelf(const Vec3& centre, uint32_t seed) {
     b.Ellipsoid(Place(at + Vec3(0, 0.22, 0), Vec3(0.18, 0.22, 0.16)), colour, 8, 6);
     b.Ellipsoid(Place(at + Vec3(0, 0.55, 0), Vec3(0.15, 0.14, 0.14)), colour, 8, 6);
     for (double x : {-0.1, 0.1}) b.Ellipsoid(Place(at + Vec3(x, 0.68, 0), Vec3(0.05, 0.05, 0.04)), colour, 6, 4);
-    (void)random;
   }
   return b.Build("prizes");
 }
