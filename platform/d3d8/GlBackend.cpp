@@ -277,6 +277,7 @@ class GlBackend final : public RenderBackend {
 
   bool ResizeBackBuffer(UINT width, UINT height) override {
     if (!MakeCurrent()) return false;
+    ClearErrors();
     if (!framebuffer_) {
       gl_.GenFramebuffers(1, &framebuffer_);
       gl_.GenRenderbuffers(1, &colour_);
@@ -340,6 +341,7 @@ class GlBackend final : public RenderBackend {
 
   bool ReadBackBuffer(std::vector<uint32_t>& argb) override {
     if (!framebuffer_ || !BindTarget()) return false;
+    ClearErrors();
     std::vector<uint32_t> rows(static_cast<size_t>(width_) * height_);
     glReadPixels(0, 0, width_, height_, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
     argb.resize(rows.size());
@@ -380,6 +382,13 @@ class GlBackend final : public RenderBackend {
     if (!windowAlive_()) return false;
     if (SDL_GL_GetCurrentContext() != context_ && SDL_GL_MakeCurrent(window_, context_) != 0) return false;
     return true;
+  }
+
+  // Errors are checked right after the calls that can fail; older ones
+  // (from drawing) must not be taken for theirs.
+  static void ClearErrors() {
+    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+    }
   }
 
   bool BindTarget() {

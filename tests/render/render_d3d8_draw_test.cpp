@@ -1,5 +1,6 @@
 // Drawing through the Direct3D 8 layer on a real GL context (Xvfb + Mesa),
 // asserted on pixels read back from the back buffer.
+#include <GL/gl.h>
 #include <SDL.h>
 #include <d3d8.h>
 #include <gtest/gtest.h>
@@ -512,6 +513,35 @@ TEST_F(D3D8Draw, DestroyedWindowLeavesTheDeviceLostNotCrashing) {
   D3DPRESENT_PARAMETERS pp = Windowed();
   EXPECT_EQ(device_->Reset(&pp), D3DERR_DEVICELOST);
   EXPECT_EQ(texture->Release(), 0u);
+}
+
+TEST_F(D3D8Draw, PresentScalesTheBackBufferOntoTheWindow) {
+  // A back buffer of half the window's size fills the whole window.
+  D3DPRESENT_PARAMETERS half = Windowed();
+  half.BackBufferWidth = kWidth / 2;
+  half.BackBufferHeight = kHeight / 2;
+  ASSERT_EQ(device_->Reset(&half), D3D_OK);
+  device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0);
+  D3DRECT corner{0, 0, 4, 4};
+  device_->Clear(1, &corner, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0);
+  ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  // The device's context is current. Mesa's software swap copies, so the
+  // window's back buffer still holds the presented image.
+  using BindFramebuffer = void (*)(GLenum, GLuint);
+  auto bind = reinterpret_cast<BindFramebuffer>(SDL_GL_GetProcAddress("glBindFramebuffer"));
+  ASSERT_NE(bind, nullptr);
+  bind(0x8CA8 /* GL_READ_FRAMEBUFFER */, 0);
+  glReadBuffer(GL_BACK);
+  std::vector<uint8_t> rgba(kWidth * kHeight * 4);
+  glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  auto at = [&](UINT x, UINT yFromTop) {
+    const uint8_t* p = &rgba[((kHeight - 1 - yFromTop) * kWidth + x) * 4];
+    return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+  };
+  EXPECT_EQ(at(1, 1), 0xFF0000u);
+  EXPECT_EQ(at(6, 6), 0xFF0000u);  // the 4x4 corner became 8x8
+  EXPECT_EQ(at(10, 10), 0x00FF00u);
+  EXPECT_EQ(at(kWidth - 1, kHeight - 1), 0x00FF00u);
 }
 
 }  // namespace
