@@ -428,6 +428,44 @@ TEST(XFileReader, TruncatedAndCorruptedFilesNeverOverrun) {
   }
 }
 
+// A file may not give a standard template another layout: loaders read
+// strings out of the data as pointers.
+TEST(XFileReader, StandardTemplatesKeepTheirLayout) {
+  Reader r;
+  const char* texts[] = {
+      "xof 0302txt 0032\ntemplate TextureFilename { <A42790E1-7810-11cf-8F52-0040333594A3> DWORD f; DWORD g; }\n"
+      "TextureFilename { 4096; 8192; }",
+      "xof 0302txt 0032\ntemplate Renamed { <A42790E1-7810-11cf-8F52-0040333594A3> DWORD f; DWORD g; }\n"
+      "Renamed { 4096; 8192; }",
+  };
+  for (const char* text : texts) {
+    IDirectXFileEnumObject* e;
+    ASSERT_EQ(DXFILE_OK, r.OpenText(text, &e));
+    IDirectXFileData* d = nullptr;
+    EXPECT_EQ(DXFILEERR_PARSEERROR, e->GetNextDataObject(&d)) << text;
+    EXPECT_EQ(nullptr, d);
+    e->Release();
+  }
+  // Declared the standard way, it reads as usual, under either name.
+  IDirectXFileEnumObject* e;
+  ASSERT_EQ(DXFILE_OK, r.OpenText("xof 0302txt 0032\ntemplate Renamed { <A42790E1-7810-11cf-8F52-0040333594A3> "
+                                  "STRING name; }\nRenamed { \"a.tga\"; }",
+                                  &e));
+  IDirectXFileData* d;
+  ASSERT_EQ(DXFILE_OK, e->GetNextDataObject(&d));
+  const GUID* type;
+  d->GetType(&type);
+  EXPECT_EQ(TID_D3DRMTextureFilename, *type);
+  DWORD size;
+  void* p;
+  d->GetData(nullptr, &size, &p);
+  const char* name;
+  std::memcpy(&name, p, sizeof name);
+  EXPECT_STREQ("a.tga", name);
+  d->Release();
+  e->Release();
+}
+
 TEST(XFileReader, FilesWithoutTemplateDeclarationsNeedTheRegisteredOnes) {
   IDirectXFile* bare;
   ASSERT_EQ(DXFILE_OK, DirectXFileCreate(&bare));

@@ -36,7 +36,10 @@ struct Template {
 class TemplateSet {
  public:
   void Add(const Template& t);
+  // By name, exactly or else without regard to letter case.
   const Template* Find(const std::string& name) const;
+  const Template* FindExact(const std::string& name) const;
+  const Template* FindById(const GUID& id) const;
   size_t Size() const { return byName_.size(); }
 
  private:

@@ -14,9 +14,19 @@ namespace xfile {
 
 void TemplateSet::Add(const Template& t) { byName_[t.Name] = std::make_shared<const Template>(t); }
 
-const Template* TemplateSet::Find(const std::string& name) const {
+const Template* TemplateSet::FindExact(const std::string& name) const {
   auto it = byName_.find(name);
-  if (it != byName_.end()) return it->second.get();
+  return it == byName_.end() ? nullptr : it->second.get();
+}
+
+const Template* TemplateSet::FindById(const GUID& id) const {
+  for (const auto& [key, value] : byName_)
+    if (value->Id == id) return value.get();
+  return nullptr;
+}
+
+const Template* TemplateSet::Find(const std::string& name) const {
+  if (const Template* exact = FindExact(name)) return exact;
   // Some exporters write template names in another letter case
   // ("TextureFileName").
   for (const auto& [key, value] : byName_)
@@ -286,9 +296,11 @@ const PrimitiveName kPrimitives[] = {
     {"UNICODE", T_UNICODE, MemberKind::String},
 };
 
+
 class Parser {
  public:
-  Parser(Tokenizer& tokens, Document& doc) : t_(tokens), doc_(doc) {}
+  Parser(Tokenizer& tokens, Document& doc, const TemplateSet* standard)
+      : t_(tokens), doc_(doc), standard_(standard) {}
 
   HRESULT Run() {
     for (;;) {
@@ -388,6 +400,20 @@ class Parser {
       if (isArray && m.Dims.empty()) return false;
       if (!Expect(T_SEMICOLON)) return false;
       tmpl.Members.push_back(std::move(m));
+    }
+    // The loaders rely on the standard templates' layouts (strings are
+    // pointers): a declaration that reuses a standard name or id gets the
+    // standard layout, whatever the file says.
+    if (standard_) {
+      const Template* known = standard_->FindExact(tmpl.Name);
+      if (!known) known = standard_->FindById(tmpl.Id);
+      if (known) {
+        Template copy = *known;
+        copy.Name = tmpl.Name;
+        doc_.Templates.Add(copy);
+        if (tmpl.Name != known->Name) doc_.Templates.Add(*known);
+        return true;
+      }
     }
     doc_.Templates.Add(tmpl);
     return true;
@@ -615,6 +641,7 @@ class Parser {
 
   Tokenizer& t_;
   Document& doc_;
+  const TemplateSet* standard_;
   const uint8_t* list_ = nullptr;
   uint32_t listLeft_ = 0;
   bool listFloat_ = false;
@@ -664,7 +691,28 @@ bool InflateMsZip(const uint8_t* p, size_t n, std::vector<uint8_t>& out) {
 
 }  // namespace
 
+namespace {
+
+HRESULT Parse(const uint8_t* bytes, size_t size, const TemplateSet& known, const TemplateSet* standard, Document& doc);
+
+const TemplateSet* StandardSet() {
+  static const TemplateSet* set = [] {
+    static Document doc;
+    Parse(reinterpret_cast<const uint8_t*>(D3DRM_XTEMPLATES), D3DRM_XTEMPLATE_BYTES, TemplateSet(), nullptr, doc);
+    return &doc.Templates;
+  }();
+  return set;
+}
+
+}  // namespace
+
 HRESULT ParseXFile(const uint8_t* bytes, size_t size, const TemplateSet& known, Document& doc) {
+  return Parse(bytes, size, known, StandardSet(), doc);
+}
+
+namespace {
+
+HRESULT Parse(const uint8_t* bytes, size_t size, const TemplateSet& known, const TemplateSet* standard, Document& doc) {
   if (size < 16 || std::memcmp(bytes, "xof ", 4) != 0) return DXFILEERR_BADFILETYPE;
   if (std::memcmp(bytes + 4, "0302", 4) != 0 && std::memcmp(bytes + 4, "0303", 4) != 0)
     return DXFILEERR_BADFILEVERSION;
@@ -689,12 +737,14 @@ HRESULT ParseXFile(const uint8_t* bytes, size_t size, const TemplateSet& known, 
   }
   doc.Templates = known;
   Tokenizer tokens(body, bodySize, binary, floatBytes);
-  Parser parser(tokens, doc);
+  Parser parser(tokens, doc, standard);
   HRESULT hr = parser.Run();
   if (hr == DXFILE_OK && inflateFailed) hr = DXFILEERR_BADFILE;
   doc.Error = hr;
   return DXFILE_OK;
 }
+
+}  // namespace
 
 namespace {
 
