@@ -115,6 +115,13 @@ TEST(Utf8, AnsiToUtf8CountsAndConverts) {
   EXPECT_EQ(AnsiToUtf8(out, sizeof out, "abcd", 2), 2);
 }
 
+TEST(Utf8, KeyCharactersAndLeadBytes) {
+  EXPECT_EQ(KeyCharToUnicode('a'), uint16_t('a'));
+  EXPECT_EQ(KeyCharToUnicode('\0'), uint16_t('?')) << "only the terminator: not one character";
+  EXPECT_EQ(KeyCharToUnicode('\xC3'), 0xFFFD) << "half a UTF-8 character is one replacement character";
+  EXPECT_FALSE(IsLeadByte(0xC3)) << "UTF-8 has no double-byte lead bytes";
+}
+
 TEST(Utf8, CodeTables) {
   // The default table is code page 1250 with "." for its five holes.
   const CodeTable& table = DefaultCodeTable();
