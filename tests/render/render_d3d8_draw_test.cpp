@@ -195,6 +195,38 @@ TEST_F(D3D8Draw, LitTransformedTriangleFollowsLightAndMaterial) {
   EXPECT_NE(drawCentre(), 0u);
 }
 
+TEST_F(D3D8Draw, LinearFogBlendsTowardsTheFogColour) {
+  struct FogVertex {
+    float x, y, z;
+    DWORD colour;
+  };
+  const DWORD white = 0xFFFFFFFF;
+  FogVertex quad[4] = {{-1, -1, 0.5f, white}, {-1, 1, 0.5f, white}, {1, -1, 0.5f, white}, {1, 1, 0.5f, white}};
+  device_->SetRenderState(D3DRS_LIGHTING, FALSE);
+  device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  device_->SetRenderState(D3DRS_FOGENABLE, TRUE);
+  device_->SetRenderState(D3DRS_FOGCOLOR, 0x00FF0000);
+  device_->SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_LINEAR);
+  device_->SetRenderState(D3DRS_FOGSTART, Bits(0.0f));  // float bit patterns, as Direct3D takes them
+  device_->SetRenderState(D3DRS_FOGEND, Bits(1.0f));
+  device_->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+  device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+  ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof quad[0]), D3D_OK);
+  // Halfway between start and end: half white, half red.
+  uint32_t fogged = Pixel(kWidth / 2, kHeight / 2);
+  EXPECT_EQ(fogged >> 16, 0xFFu);
+  EXPECT_NEAR(static_cast<int>((fogged >> 8) & 0xFF), 128, 3);
+  EXPECT_NEAR(static_cast<int>(fogged & 0xFF), 128, 3);
+  // Range fog measures from the eye to each vertex: the corners are 1.5 away,
+  // beyond the end, and vertex fog is interpolated between them.
+  device_->SetRenderState(D3DRS_RANGEFOGENABLE, TRUE);
+  ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof quad[0]), D3D_OK);
+  EXPECT_EQ(Pixel(kWidth / 2, kHeight / 2), 0xFF0000u);
+  device_->SetRenderState(D3DRS_FOGENABLE, FALSE);
+  ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof quad[0]), D3D_OK);
+  EXPECT_EQ(Pixel(kWidth / 2, kHeight / 2), 0xFFFFFFu);
+}
+
 TEST_F(D3D8Draw, AlphaTestAndBlending) {
   device_->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
   device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
