@@ -37,6 +37,7 @@ class SdlDeviceWindow final : public DeviceWindow {
     if (cursor_) {
       SDL_SetCursor(SDL_GetDefaultCursor());
       SDL_FreeCursor(cursor_);
+      RestoreSystemCursor();
     }
   }
 
@@ -46,6 +47,11 @@ class SdlDeviceWindow final : public DeviceWindow {
     if (!Alive()) return false;
     if (p.Windowed) {
       if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) SDL_SetWindowFullscreen(window_, 0);
+      // The device cursor belongs to fullscreen; a window shows the system's.
+      if (shown_) {
+        shown_ = false;
+        RestoreSystemCursor();
+      }
       int w = 0, h = 0;
       SDL_GL_GetDrawableSize(window_, &w, &h);
       if (p.BackBufferWidth == 0) p.BackBufferWidth = static_cast<UINT>(std::max(w, 1));
@@ -76,9 +82,15 @@ class SdlDeviceWindow final : public DeviceWindow {
   }
 
   void ShowCursor(bool show) override {
+    bool wasShown = shown_;
     shown_ = show;
-    if (show && cursor_) SDL_SetCursor(cursor_);
-    SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+    if (show) {
+      if (cursor_) SDL_SetCursor(cursor_);
+      SDL_ShowCursor(SDL_ENABLE);
+    } else if (wasShown) {
+      // Hiding the device cursor leaves whatever the Win32 calls chose.
+      RestoreSystemCursor();
+    }
   }
 
  private:
