@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -102,6 +103,14 @@ TEST_F(Profile, WriteCreatesFileAndKeepsLfStyle) {
   Put("lf.ini", "[A]\nx=1");  // no line end at the end
   ASSERT_TRUE(WritePrivateProfileStringA("A", "y", "2", "lf.ini"));
   EXPECT_EQ(Get("lf.ini"), "[A]\nx=1\ny=2\n");
+}
+
+TEST_F(Profile, AFileThatCannotBeReadIsNotReplaced) {
+  ASSERT_EQ(mkdir("folder.ini", 0755), 0);
+  Put("folder.ini/keep", "x");
+  EXPECT_FALSE(WritePrivateProfileStringA("A", "x", "1", "folder.ini"));
+  EXPECT_EQ(Get("folder.ini/keep"), "x");
+  EXPECT_EQ(Read("A", "x", "def", "folder.ini"), "def");
 }
 
 TEST_F(Profile, RefusesLineBreaksThatWouldWriteExtraLines) {

@@ -49,17 +49,24 @@ struct Line {
 struct Profile {
   std::vector<Line> lines;
   bool exists = false;
+  // False when the file is there but could not be read whole: a write must
+  // then leave it alone rather than replace it with what little was read.
+  bool readable = true;
   std::string newline = "\r\n";
 
   static Profile Load(const std::string& path) {
     Profile profile;
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return profile;
+    if (fd < 0) {
+      profile.readable = errno == ENOENT;
+      return profile;
+    }
     std::string data;
     char chunk[4096];
     ssize_t n;
     while ((n = read(fd, chunk, sizeof chunk)) > 0 || (n < 0 && errno == EINTR))
       if (n > 0) data.append(chunk, size_t(n));
+    if (n < 0) profile.readable = false;
     close(fd);
     profile.exists = true;
     if (data.find("\r\n") == std::string::npos && data.find('\n') != std::string::npos) profile.newline = "\n";
@@ -268,6 +275,7 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
   if (std::strchr(section, ']') || (key && std::strchr(key, '='))) return FALSE;
   std::string path = HostProfilePath(fileName);
   Profile profile = Profile::Load(path);
+  if (!profile.readable) return FALSE;
   auto& lines = profile.lines;
   size_t header, last;
   profile.FindSection(section, header, last);
