@@ -170,6 +170,8 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR source, int sourceLen
                         LPWSTR destination, int destinationSize);
 // Characters the code page cannot show, and lone surrogates, become the
 // default character (the given one, else "?"); usedDefault reports it.
+// WC_COMPOSITECHECK and WC_DISCARDNS are accepted but build no composed
+// forms: a base letter followed by a combining mark converts one by one.
 int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR source, int sourceLength,
                         LPSTR destination, int destinationSize, LPCSTR defaultChar,
                         LPBOOL usedDefault);
