@@ -105,7 +105,7 @@ HRESULT RenderApp::Startup(HINSTANCE instance) {
 }
 
 int RenderApp::RunLoop() {
-  HACCEL accelerators = LoadAcceleratorsA(nullptr, MAKEINTRESOURCEA(AcceleratorTable));
+  HACCEL accelerators = LoadAcceleratorsA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(AcceleratorTable));
   MSG message{};
   message.message = WM_NULL;
   PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);
