@@ -79,8 +79,13 @@ struct Document {
   std::deque<std::string> Strings;
   HRESULT Error = DXFILE_OK;  // why reading stopped early, if it did
 
+  // The first object of that name or id, depth first in file order.
   const DataNode* FindByName(const std::string& name) const;
   const DataNode* FindById(const GUID& id) const;
+
+ private:
+  mutable std::map<std::string, const DataNode*> names_;  // built on first use
+  mutable bool named_ = false;
 };
 
 // Reads a whole .x file image (with its "xof " header). Templates in

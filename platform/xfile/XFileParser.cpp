@@ -36,6 +36,12 @@ const Template* TemplateSet::Find(const std::string& name) const {
 
 namespace {
 
+void IndexNames(const DataNode& node, std::map<std::string, const DataNode*>& names) {
+  if (!node.Name.empty()) names.emplace(node.Name, &node);
+  for (const ChildObject& c : node.Children)
+    if (c.Data) IndexNames(*c.Data, names);
+}
+
 const DataNode* FindNode(const DataNode& node, const std::string* name, const GUID* id) {
   if ((name && node.Name == *name) || (id && node.HasId && node.Id == *id)) return &node;
   for (const ChildObject& c : node.Children)
@@ -47,9 +53,13 @@ const DataNode* FindNode(const DataNode& node, const std::string* name, const GU
 }  // namespace
 
 const DataNode* Document::FindByName(const std::string& name) const {
-  for (const auto& n : TopLevel)
-    if (const DataNode* found = FindNode(*n, &name, nullptr)) return found;
-  return nullptr;
+  // References are resolved once the whole file is read.
+  if (!named_) {
+    for (const auto& n : TopLevel) IndexNames(*n, names_);
+    named_ = true;
+  }
+  auto it = names_.find(name);
+  return it == names_.end() ? nullptr : it->second;
 }
 
 const DataNode* Document::FindById(const GUID& id) const {
