@@ -526,18 +526,20 @@ TEST_F(GeneratedMeshes, KeyRangesEndWhereTheGameStopsAndStartAtTheFilePose) {
     const char* file;
     const char* frame;
     uint32_t lastTick;  // 0 for a looping path
+    bool holdsEnd;      // sampled up to and including lastTick: held one tick past it
   };
   // The comeback pose source keeps an identity file matrix (the game resets
   // the animal to identity afterwards); its keys are checked apart.
-  std::vector<Case> cases = {          {"boom.x", "locator1", 10080},
-      {"pes_boom2.x", "locator1", 10080},       {"pes_boom3.x", "locator1", 10080},
-      {"bazuka_vist.x", "polySurface3", 2160},  {"pulemet_vist.x", "polySurface23", 8640},
-      {"pushka-vist.x", "pushka", 2160},        {"bazuka_down.x", "polySurface3", 2160},
-      {"pulemet_down.x", "polySurface21", 2160}, {"pushka_down.x", "pushka", 2160},
-      {"shar_b#.x", "shar", 7200},              {"pulemet_shar#.x", "shar", 7200},
-      {"pushka_shar#.x", "shar", 8640},         {"run2.x", "samolet", 0},
+  std::vector<Case> cases = {
+      {"boom.x", "locator1", 10080, true},           {"pes_boom2.x", "locator1", 10080, true},
+      {"pes_boom3.x", "locator1", 10080, true},      {"bazuka_vist.x", "polySurface3", 2160, false},
+      {"pulemet_vist.x", "polySurface23", 8640, false}, {"pushka-vist.x", "pushka", 2160, false},
+      {"bazuka_down.x", "polySurface3", 2160, true}, {"pulemet_down.x", "polySurface21", 2160, true},
+      {"pushka_down.x", "pushka", 2160, true},       {"shar_b#.x", "shar", 7200, true},
+      {"pulemet_shar#.x", "shar", 7200, true},       {"pushka_shar#.x", "shar", 8640, true},
+      {"run2.x", "samolet", 0, false},
   };
-  for (int k = 1; k <= 30; ++k) cases.push_back({"run1.x", nullptr, 0});
+  for (int k = 1; k <= 30; ++k) cases.push_back({"run1.x", nullptr, 0, false});
   int trackFrame = 0;
   for (const Case& c : cases) {
     const std::string frameName = c.frame ? c.frame : "v" + std::to_string(++trackFrame);
@@ -551,7 +553,15 @@ TEST_F(GeneratedMeshes, KeyRangesEndWhereTheGameStopsAndStartAtTheFilePose) {
       ASSERT_FALSE(node->keys.empty());
       EXPECT_EQ(0u, node->keys.front().time);
       if (c.lastTick) {
-        EXPECT_EQ(c.lastTick, node->keys.back().time);
+        // A key array loops on its last key's time: a one-shot pose sampled
+        // at its very end needs one more key holding that end.
+        const size_t end = node->keys.size() - (c.holdsEnd ? 2 : 1);
+        ASSERT_GE(end, 1u);
+        EXPECT_EQ(c.lastTick, node->keys[end].time);
+        if (c.holdsEnd) {
+          EXPECT_EQ(c.lastTick + 1, node->keys.back().time);
+          EXPECT_EQ(node->keys[end].value, node->keys.back().value);
+        }
       }
       for (size_t i = 1; i < node->keys.size(); ++i) EXPECT_LT(node->keys[i - 1].time, node->keys[i].time);
       if (type != 0) continue;
@@ -574,7 +584,11 @@ TEST_F(GeneratedMeshes, KeyRangesEndWhereTheGameStopsAndStartAtTheFilePose) {
 TEST_F(GeneratedMeshes, PosesMeetAtTheirHandOvers) {
   // The comeback ends exactly at identity, at tick 3600; falls start there.
   const XFile& spawn = File("pes_spawn.x");
-  for (const auto& [type, node] : KeysFor(spawn, "krolik")) EXPECT_EQ(3600u, node->keys.back().time) << type;
+  for (const auto& [type, node] : KeysFor(spawn, "krolik")) {
+    ASSERT_GE(node->keys.size(), 2u);
+    EXPECT_EQ(3600u, node->keys[node->keys.size() - 2].time) << type;
+    EXPECT_EQ(3601u, node->keys.back().time) << type;
+  }
   EXPECT_TRUE(IsIdentity(FrameMatrix(*FindFrame(spawn, "krolik"))));
   EXPECT_TRUE(IsIdentity(PoseAtLastKey(KeysFor(spawn, "krolik"), FrameMatrix(*FindFrame(spawn, "krolik")))));
   for (const char* name : {"boom.x", "pes_boom2.x", "pes_boom3.x"}) {

@@ -50,6 +50,16 @@ std::vector<uint32_t> EvenTicks(uint32_t end, uint32_t step) {
   return ticks;
 }
 
+// For one-shot poses that the game samples up to and including `end`: a
+// key array loops on the time of its last key, so a last key at `end` would
+// turn tick `end` itself back into the first pose for a frame. One more key
+// a tick later holds the end pose through it.
+std::vector<uint32_t> OneShotTicks(uint32_t end, uint32_t step) {
+  std::vector<uint32_t> ticks = EvenTicks(end, step);
+  ticks.push_back(end + 1);
+  return ticks;
+}
+
 double Smooth(double u) {
   u = std::clamp(u, 0.0, 1.0);
   return u * u * (3 - 2 * u);
@@ -251,7 +261,7 @@ XScene SpawnScene() {
   scene.frames.push_back(MakeFrame("krolik", Mat4()));
   XAnimationSet set;
   set.name = "comeback";
-  set.animations.push_back(SampleKeys("krolik", EvenTicks(kSpawnTicks, 300), pose, kScale | kPosition));
+  set.animations.push_back(SampleKeys("krolik", OneShotTicks(kSpawnTicks, 300), pose, kScale | kPosition));
   scene.animationSets.push_back(std::move(set));
   return scene;
 }
@@ -280,7 +290,7 @@ XScene FallScene(int kind) {
   scene.frames.push_back(MakeFrame("locator1", Mat4()));
   XAnimationSet set;
   set.name = "fall";
-  set.animations.push_back(SampleKeys("locator1", EvenTicks(kFallTicks, 240), pose, kRotation | kPosition));
+  set.animations.push_back(SampleKeys("locator1", OneShotTicks(kFallTicks, 240), pose, kRotation | kPosition));
   scene.animationSets.push_back(std::move(set));
   return scene;
 }
@@ -428,12 +438,12 @@ Vec3 RecoilOffset(double kick, double since) {
 }  // namespace
 
 const std::vector<WeaponInfo>& WeaponList() {
-  const Vec3 grip = GunPoint(1.3);
+  const Vec3 grip = GunPoint(1.3);  // the pivot for lowering, on the barrel axis
   static const std::vector<WeaponInfo> list = {
       {"bazuka_vist.x", "polySurface3", "bazuka_down.x", "polySurface3", "bazuka_shar.x", "shar_b#.x", 2160, 7200, 0.14,
        grip},
       {"pulemet_vist.x", "polySurface23", "pulemet_down.x", "polySurface21", "pulemet_shar.x", "pulemet_shar#.x", 8640,
-       7200, 0.06, Vec3(0.15, -0.4, 1.0)},
+       7200, 0.06, grip},
       {"pushka-vist.x", "pushka", "pushka_down.x", "pushka", "pushka_shar.x", "pushka_shar#.x", 2160, 8640, 0.18,
        grip},
   };
@@ -484,7 +494,7 @@ XScene GunDownScene(const WeaponInfo& weapon) {
   scene.frames.push_back(MakeFrame(weapon.downFrame, Mat4::Translation(weapon.rest)));
   XAnimationSet set;
   set.name = "lower";
-  set.animations.push_back(SampleKeys(weapon.downFrame, EvenTicks(kGunDownTicks, 144), pose, kRotation | kPosition));
+  set.animations.push_back(SampleKeys(weapon.downFrame, OneShotTicks(kGunDownTicks, 144), pose, kRotation | kPosition));
   scene.animationSets.push_back(std::move(set));
   return scene;
 }
@@ -514,7 +524,7 @@ XScene ProjectileScene(const WeaponInfo& weapon) {
 XScene ProjectileFallScene(const WeaponInfo& weapon) {
   const uint32_t end = weapon.fallTicks;
   auto pose = [end](uint32_t t) {
-    const double u = double(t) / end;
+    const double u = std::min(1.0, double(t) / end);
     double drop;
     if (u < 0.45) drop = 4.0 * (u / 0.45) * (u / 0.45);
     else if (u < 0.75) drop = 4.0 - 1.0 * std::sin(kPi * (u - 0.45) / 0.3);
@@ -531,7 +541,7 @@ XScene ProjectileFallScene(const WeaponInfo& weapon) {
   scene.frames.push_back(std::move(f));
   XAnimationSet set;
   set.name = "drop";
-  set.animations.push_back(SampleKeys("shar", EvenTicks(end, 240), pose, kScale | kPosition));
+  set.animations.push_back(SampleKeys("shar", OneShotTicks(end, 240), pose, kScale | kPosition));
   scene.animationSets.push_back(std::move(set));
   return scene;
 }
