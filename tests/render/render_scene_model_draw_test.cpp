@@ -1,0 +1,238 @@
+// Animated models drawn on the real device: placement, materials, the
+// "vint" blending, skinned parts following their animated bones, and a
+// real-world skinned file, asserted on pixels.
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "scene/AnimatedModel.h"
+
+namespace {
+
+constexpr UINT kWidth = 64;
+constexpr UINT kHeight = 48;
+
+LRESULT CALLBACK TestWindowProc(HWND window, UINT message, WPARAM w, LPARAM l) {
+  return DefWindowProcA(window, message, w, l);
+}
+
+class ModelDraw : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = TestWindowProc;
+    wc.lpszClassName = "ModelDrawTest";
+    RegisterClassA(&wc);
+    window_ = CreateWindowExA(0, "ModelDrawTest", "model", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight, nullptr,
+                              nullptr, nullptr, nullptr);
+    ASSERT_NE(window_, nullptr);
+    d3d_ = Direct3DCreate8(D3D_SDK_VERSION);
+    ASSERT_NE(d3d_, nullptr);
+    D3DPRESENT_PARAMETERS pp{};
+    pp.BackBufferWidth = kWidth;
+    pp.BackBufferHeight = kHeight;
+    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+    pp.BackBufferCount = 1;
+    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    pp.hDeviceWindow = window_;
+    pp.Windowed = TRUE;
+    pp.EnableAutoDepthStencil = TRUE;
+    pp.AutoDepthStencilFormat = D3DFMT_D24S8;
+    ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, window_, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device_),
+              D3D_OK);
+    // World positions are clip coordinates; the colour is the material's
+    // ambient (its diffuse) under white ambient light.
+    device_->SetRenderState(D3DRS_LIGHTING, TRUE);
+    device_->SetRenderState(D3DRS_AMBIENT, 0xFFFFFFFF);
+    device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device_->SetRenderState(D3DRS_ZENABLE, FALSE);
+    Clear();
+    char pattern[] = "/tmp/pelmora_model_draw_XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    folder_ = pattern;
+  }
+
+  void TearDown() override {
+    for (const std::string& f : files_) std::remove(f.c_str());
+    if (!folder_.empty()) rmdir(folder_.c_str());
+    if (device_) device_->Release();
+    if (d3d_) d3d_->Release();
+    if (window_) DestroyWindow(window_);
+  }
+
+  void Clear() { device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0); }
+
+  uint32_t Pixel(UINT x, UINT y) {
+    IDirect3DSurface8* surface = nullptr;
+    EXPECT_EQ(device_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &surface), D3D_OK);
+    D3DLOCKED_RECT locked{};
+    EXPECT_EQ(surface->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    uint32_t p;
+    std::memcpy(&p, static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch + 4 * x, 4);
+    surface->UnlockRect();
+    surface->Release();
+    return p & 0xFFFFFF;
+  }
+
+  int LitPixels() {
+    int lit = 0;
+    for (UINT y = 0; y < kHeight; ++y)
+      for (UINT x = 0; x < kWidth; ++x) lit += Pixel(x, y) != 0;
+    return lit;
+  }
+
+  // A model loaded from .x text.
+  std::unique_ptr<AnimatedModel> Load(const std::string& text) {
+    std::string path = folder_ + "/model" + std::to_string(files_.size()) + ".x";
+    std::ofstream(path, std::ios::binary) << "xof 0302txt 0032\n" << text;
+    files_.push_back(path);
+    std::unique_ptr<AnimatedModel> model(new AnimatedModel("unused.x", device_));
+    model->FilePath = path;
+    EXPECT_EQ(S_OK, model->Load());
+    return model;
+  }
+
+  HWND window_ = nullptr;
+  IDirect3D8* d3d_ = nullptr;
+  IDirect3DDevice8* device_ = nullptr;
+  std::string folder_;
+  std::vector<std::string> files_;
+};
+
+// A quad of half-widths w and h around (x, y), in one material.
+std::string Quad(const char* name, float x, float y, float w, float h, const char* rgba) {
+  char text[600];
+  std::snprintf(text, sizeof text,
+                "Mesh %s { 4; %g;%g;0.5;, %g;%g;0.5;, %g;%g;0.5;, %g;%g;0.5;; 2; 3; 0,1,2;, 3; 0,2,3;;\n"
+                "  MeshMaterialList { 1; 2; 0, 0;; Material { %s;; 1; 0;0;0;; 0;0;0;; } } }\n",
+                name, x - w, y - h, x - w, y + h, x + w, y + h, x + w, y - h, rgba);
+  return text;
+}
+
+TEST_F(ModelDraw, ModelDrawsWhereItsPlacementsPutIt) {
+  auto model = Load("Frame Body { " + Quad("red", 0, 0, 0.25f, 0.5f, "1;0;0;1") + " }");
+  ASSERT_EQ(S_OK, model->Draw());
+  EXPECT_EQ(0xFF0000u, Pixel(32, 24));
+  EXPECT_EQ(0x000000u, Pixel(48, 24));
+  // The local placement applies first, then the world placement.
+  Clear();
+  D3DXMatrixScaling(&model->LocalPlacement, 0.5f, 0.5f, 1);
+  D3DXMatrixTranslation(&model->WorldPlacement, 0.5f, 0, 0);
+  ASSERT_EQ(S_OK, model->Draw());
+  EXPECT_EQ(0x000000u, Pixel(32, 24));
+  EXPECT_EQ(0xFF0000u, Pixel(48, 24));
+  EXPECT_EQ(0x000000u, Pixel(48, 10));  // scaled to half the height
+  // Only frames flagged visible are drawn by DrawVisible.
+  Clear();
+  model->Roots->FindFrame("Body")->Visible = 0;
+  ASSERT_EQ(S_OK, model->DrawVisible());
+  EXPECT_EQ(0, LitPixels());
+  model->Roots->FindFrame("Body")->Visible = 1;
+  ASSERT_EQ(S_OK, model->DrawVisible());
+  EXPECT_EQ(0xFF0000u, Pixel(48, 24));
+}
+
+TEST_F(ModelDraw, OnlyTheFrameNamedVintBlends) {
+  auto model = Load("Frame vint { " + Quad("a", -0.5f, 0, 0.25f, 0.5f, "0;1;0;0.5") +
+                    " } Frame Vint { " + Quad("b", 0, 0, 0.125f, 0.5f, "0;1;0;0.5") +
+                    " } Frame vint2 { " + Quad("c", 0.5f, 0, 0.25f, 0.5f, "0;1;0;0.5") + " }");
+  ASSERT_EQ(S_OK, model->Draw());
+  uint32_t blended = Pixel(16, 24);
+  EXPECT_GT(blended, 0x006000u);
+  EXPECT_LT(blended, 0x00A000u);
+  EXPECT_EQ(0x00FF00u, Pixel(32, 24));
+  EXPECT_EQ(0x00FF00u, Pixel(48, 24));
+  DWORD value = 1;
+  device_->GetRenderState(D3DRS_ALPHABLENDENABLE, &value);
+  EXPECT_EQ(FALSE, value);
+  device_->GetRenderState(D3DRS_ALPHATESTENABLE, &value);
+  EXPECT_EQ(FALSE, value);
+  device_->GetRenderState(D3DRS_ALPHAREF, &value);
+  EXPECT_EQ(7u, value);
+}
+
+// A white square whose right edge follows bone "Right", which an animation
+// moves to the right (and "Left" up); a bone named "Nowhere" has no frame. A plain blue
+// quad in the same frame, read first, is drawn after the skin.
+const char kPosedSkin[] = R"(
+Frame Body {
+  Frame Left { }
+  Frame Right { }
+  Mesh Marker { 4; -0.9;-0.9;0.5;, -0.9;-0.7;0.5;, -0.7;-0.7;0.5;, -0.7;-0.9;0.5;; 2; 3; 0,1,2;, 3; 0,2,3;;
+    MeshMaterialList { 1; 2; 0, 0;; Material { 0;0;1;1;; 1; 0;0;0;; 0;0;0;; } } }
+  Mesh Skin {
+    4; -0.25;-0.5;0.5;, -0.25;0.5;0.5;, 0.25;0.5;0.5;, 0.25;-0.5;0.5;;
+    2; 3; 0,1,2;, 3; 0,2,3;;
+    MeshMaterialList { 1; 2; 0, 0;; Material { 1;1;1;1;; 1; 0;0;0;; 0;0;0;; } }
+    SkinWeights { "Left"; 2; 0,1; 1.0,1.0; 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; }
+    SkinWeights { "Right"; 2; 2,3; 1.0,1.0; 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; }
+    SkinWeights { "Nowhere"; 0; ; ; 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; }
+  }
+}
+AnimationSet Stretch {
+  Animation { { Right } AnimationKey { 2; 2; 0;3;0,0,0;;, 100;3;0.5,0,0;;; } }
+  Animation { { Left } AnimationKey { 2; 2; 0;3;0,0,0;;, 100;3;0,0.3,0;;; } }
+}
+)";
+
+TEST_F(ModelDraw, SkinFollowsItsAnimatedBones) {
+  auto model = Load(kPosedSkin);
+  model->SetTime(0);
+  ASSERT_EQ(S_OK, model->Draw());
+  EXPECT_EQ(0xFFFFFFu, Pixel(32, 24));
+  EXPECT_EQ(0x000000u, Pixel(48, 24));
+  EXPECT_EQ(0x0000FFu, Pixel(4, 44));  // the plain part keeps its frame's matrix
+  Clear();
+  model->SetTime(99.9f);
+  ASSERT_EQ(S_OK, model->Draw());
+  EXPECT_EQ(0x000000u, Pixel(20, 24));
+  EXPECT_EQ(0xFFFFFFu, Pixel(48, 24));  // stretched to the right
+  EXPECT_EQ(0x000000u, Pixel(60, 24));
+  EXPECT_EQ(0x0000FFu, Pixel(4, 44));
+  DWORD blend = 1;
+  device_->GetRenderState(D3DRS_VERTEXBLEND, &blend);
+  EXPECT_EQ(0u, blend);
+  // Moving the whole model moves the skin with it.
+  Clear();
+  model->SetTime(0);
+  D3DXMatrixTranslation(&model->WorldPlacement, -0.5f, 0, 0);
+  ASSERT_EQ(S_OK, model->Draw());
+  EXPECT_EQ(0xFFFFFFu, Pixel(16, 24));
+  EXPECT_EQ(0x000000u, Pixel(32, 24));
+}
+
+TEST_F(ModelDraw, RealWorldSkinnedModelDrawsAndMovesWithItsAnimation) {
+  AnimatedModel model("unused.x", device_);
+  model.FilePath = std::string(PELMORA_TESTDATA) + "/xfile/Testwuson.X";
+  ASSERT_EQ(S_OK, model.Load());
+  ASSERT_GT(model.Roots->Radius, 0.0f);
+  // The file has no materials: unlit, its faces show white.
+  device_->SetRenderState(D3DRS_LIGHTING, FALSE);
+  // Fit the bounding sphere into the view.
+  D3DXMATRIX scale;
+  const D3DXVECTOR3 c = model.Roots->Centre;
+  D3DXMatrixTranslation(&model.LocalPlacement, -c.x, -c.y, -c.z);
+  D3DXMatrixScaling(&scale, 0.9f / model.Roots->Radius, 0.9f / model.Roots->Radius, 0.001f);
+  D3DXMatrixMultiply(&model.LocalPlacement, &model.LocalPlacement, &scale);
+  D3DXMatrixTranslation(&model.WorldPlacement, 0, 0, 0.5f);
+  std::vector<uint32_t> first, later;
+  model.SetTime(0);
+  ASSERT_EQ(S_OK, model.Draw());
+  int lit = LitPixels();
+  EXPECT_GT(lit, 60);
+  for (UINT i = 0; i < kWidth * kHeight; ++i) first.push_back(Pixel(i % kWidth, i / kWidth));
+  Clear();
+  model.SetTime(2400);
+  ASSERT_EQ(S_OK, model.Draw());
+  for (UINT i = 0; i < kWidth * kHeight; ++i) later.push_back(Pixel(i % kWidth, i / kWidth));
+  EXPECT_NE(first, later);
+}
+
+}  // namespace
