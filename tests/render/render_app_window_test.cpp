@@ -254,6 +254,15 @@ TEST_F(AppWindowTest, AFullscreenDeviceLostToFocusIsResetWhenFocusReturns) {
   EXPECT_EQ(app.wrongPixels, 0u);
 }
 
+TEST_F(AppWindowTest, MinimisingStopsTheLoopFromSteppingUntilRestored) {
+  PushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);
+  DrainMessages();
+  EXPECT_FALSE(app.Active);
+  PushWindowEvent(SDL_WINDOWEVENT_RESTORED);
+  DrainMessages();
+  EXPECT_TRUE(app.Active);
+}
+
 TEST_F(AppWindowTest, ADragThatChangesTheClientSizeResetsTheBackBuffer) {
   RECT bounds{};
   GetWindowRect(app.Window, &bounds);
