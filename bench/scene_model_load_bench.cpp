@@ -1,0 +1,108 @@
+// The animated model's per-file and per-frame costs: loading a model with
+// its skins and animations, posing every animation node, and the frame
+// lookups the actor manager runs each frame. Files: the generated data
+// set's meshes when they exist, else the real-world test files.
+#include <benchmark/benchmark.h>
+#include <dirent.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "scene/AnimatedModel.h"
+#include "tests/d3dx_test_device.h"
+
+namespace {
+
+std::vector<std::string> ModelFiles() {
+  std::vector<std::string> files;
+  // PELMORA_MESH_DIR names another folder; "data/Meshes" is the generated
+  // set when run from the build folder.
+  const char* chosen = std::getenv("PELMORA_MESH_DIR");
+  for (const std::string& dir : {std::string(chosen ? chosen : ""), std::string("data/Meshes"),
+                                std::string(PELMORA_TESTDATA) + "/xfile"}) {
+    if (DIR* d = opendir(dir.c_str())) {
+      while (dirent* e = readdir(d)) {
+        std::string name = e->d_name;
+        if (name.size() > 2 && (name.substr(name.size() - 2) == ".x" || name.substr(name.size() - 2) == ".X") &&
+            name.find("malformed") == std::string::npos)
+          files.push_back(dir + "/" + name);
+      }
+      closedir(d);
+    }
+    if (!files.empty()) break;
+  }
+  return files;
+}
+
+std::unique_ptr<AnimatedModel> Loaded(d3dxtest::TestDevice* device, const std::string& path) {
+  std::unique_ptr<AnimatedModel> model(new AnimatedModel("unused.x", device));
+  model->FilePath = path;
+  model->Load();
+  return model;
+}
+
+void BM_LoadEveryModel(benchmark::State& state) {
+  std::vector<std::string> files = ModelFiles();
+  d3dxtest::TestDevice device;
+  int failed = 0;
+  for (auto _ : state) {
+    failed = 0;
+    for (const std::string& f : files) {
+      std::unique_ptr<AnimatedModel> model(new AnimatedModel("unused.x", &device));
+      model->FilePath = f;
+      failed += FAILED(model->Load());
+      benchmark::DoNotOptimize(model->Roots);
+    }
+  }
+  state.counters["files"] = double(files.size());
+  state.counters["failed"] = failed;
+}
+BENCHMARK(BM_LoadEveryModel)->Unit(benchmark::kMillisecond);
+
+// One clock step of every model, as the game advances its track and paths.
+void BM_AdvanceTimeOfEveryModel(benchmark::State& state) {
+  d3dxtest::TestDevice device;
+  std::vector<std::unique_ptr<AnimatedModel>> models;
+  size_t nodes = 0;
+  for (const std::string& f : ModelFiles()) {
+    models.push_back(Loaded(&device, f));
+    if (models.back()->Roots)
+      for (ModelFrame* n = models.back()->Roots->AnimatedFrames; n; n = n->NextAnimated) ++nodes;
+  }
+  for (auto _ : state)
+    for (auto& m : models) m->AdvanceTime(1.0f / 60);
+  state.counters["nodes"] = double(nodes);
+}
+BENCHMARK(BM_AdvanceTimeOfEveryModel)->Unit(benchmark::kMicrosecond);
+
+// The thirty track-frame lookups of one frame of play, by short walk and
+// by full search, on the largest model.
+void BM_FrameLookups(benchmark::State& state) {
+  d3dxtest::TestDevice device;
+  std::unique_ptr<AnimatedModel> largest;
+  size_t largestSize = 0;
+  for (const std::string& f : ModelFiles()) {
+    auto m = Loaded(&device, f);
+    size_t size = 0;
+    if (m->Roots)
+      for (ModelFrame* n = m->Roots->AnimatedFrames; n; n = n->NextAnimated) ++size;
+    if (!largest || size > largestSize) {
+      largest = std::move(m);
+      largestSize = size;
+    }
+  }
+  char names[30][8];
+  for (int i = 0; i < 30; ++i) std::snprintf(names[i], sizeof names[i], "v%d", i + 1);
+  for (auto _ : state) {
+    for (auto& name : names) {
+      benchmark::DoNotOptimize(largest->FindFrameMatrix(name));
+      if (largest->Roots) benchmark::DoNotOptimize(largest->Roots->FindFrame(name));
+    }
+  }
+}
+BENCHMARK(BM_FrameLookups)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
