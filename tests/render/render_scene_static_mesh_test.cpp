@@ -1,0 +1,134 @@
+// A static mesh drawn by the real device: each material's subset in its
+// colour, a textured material showing its texture, and the texture file
+// created once for two meshes that name it.
+#include <SDL.h>
+#include <d3dx8.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+
+#include "../win32_files_temp_folder.h"
+#include "scene/StaticMesh.h"
+
+namespace {
+
+constexpr UINT kSize = 64;
+
+// Three triangles in clip coordinates: red, green, and white with a blue
+// texture.
+const char kMesh[] = R"(xof 0302txt 0032
+Mesh {
+  9; -0.9;-0.5;0.5;, -0.9;0.5;0.5;, -0.4;0.0;0.5;,
+     -0.25;-0.5;0.5;, -0.25;0.5;0.5;, 0.25;0.0;0.5;,
+     0.4;-0.5;0.5;, 0.4;0.5;0.5;, 0.9;0.0;0.5;;
+  3; 3;0,1,2;, 3;3,4,5;, 3;6,7,8;;
+  MeshNormals { 1; 0.0;0.0;-1.0;; 3; 3;0,0,0;, 3;0,0,0;, 3;0,0,0;; }
+  MeshTextureCoords { 9; 0;0;, 0;1;, 1;0;, 0;0;, 0;1;, 1;0;, 0;0;, 0;1;, 1;0;; }
+  MeshMaterialList {
+    3; 3; 0, 1, 2;;
+    Material { 1.0;0.0;0.0;1.0;; 0.0; 0.0;0.0;0.0;; 0.0;0.0;0.0;; }
+    Material { 0.0;1.0;0.0;1.0;; 0.0; 0.0;0.0;0.0;; 0.0;0.0;0.0;; }
+    Material { 1.0;1.0;1.0;1.0;; 0.0; 0.0;0.0;0.0;; 0.0;0.0;0.0;; TextureFilename { "Blue.tga"; } }
+  }
+})";
+
+// A 2 x 2 uncompressed true-colour TGA, every pixel blue.
+std::string BlueTga() {
+  std::string tga(18, '\0');
+  tga[2] = 2;
+  tga[12] = 2;
+  tga[14] = 2;
+  tga[16] = 24;
+  for (int i = 0; i < 4; ++i) tga += std::string("\xFF\x00\x00", 3);
+  return tga;
+}
+
+LRESULT CALLBACK TestWindowProc(HWND window, UINT message, WPARAM w, LPARAM l) {
+  return DefWindowProcA(window, message, w, l);
+}
+
+class StaticMeshDraw : public TempFolderTest {
+ protected:
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    ASSERT_EQ(mkdir("Meshes", 0755), 0);
+    ASSERT_EQ(mkdir("Textures", 0755), 0);
+    Put("Meshes/three.x", kMesh);
+    Put("Textures/blue.tga", BlueTga());
+
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = TestWindowProc;
+    wc.lpszClassName = "StaticMeshDrawTest";
+    RegisterClassA(&wc);
+    window_ = CreateWindowExA(0, "StaticMeshDrawTest", "mesh", WS_POPUP | WS_VISIBLE, 0, 0, kSize, kSize, nullptr,
+                              nullptr, nullptr, nullptr);
+    ASSERT_NE(window_, nullptr);
+    d3d_ = Direct3DCreate8(D3D_SDK_VERSION);
+    ASSERT_NE(d3d_, nullptr);
+    D3DPRESENT_PARAMETERS pp{};
+    pp.BackBufferWidth = kSize;
+    pp.BackBufferHeight = kSize;
+    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+    pp.BackBufferCount = 1;
+    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    pp.hDeviceWindow = window_;
+    pp.Windowed = TRUE;
+    pp.EnableAutoDepthStencil = TRUE;
+    pp.AutoDepthStencilFormat = D3DFMT_D24S8;
+    ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, window_, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device_),
+              D3D_OK);
+    // Lit by a white ambient light only: each surface shows its material's
+    // ambient colour, which the mesh copies from the diffuse one.
+    device_->SetRenderState(D3DRS_AMBIENT, 0xFFFFFFFF);
+    device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+  }
+  void TearDown() override {
+    if (device_) device_->Release();
+    if (d3d_) d3d_->Release();
+    if (window_) DestroyWindow(window_);
+    TempFolderTest::TearDown();
+  }
+  uint32_t Pixel(UINT x, UINT y) {
+    IDirect3DSurface8* surface = nullptr;
+    EXPECT_EQ(device_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &surface), D3D_OK);
+    D3DLOCKED_RECT locked{};
+    EXPECT_EQ(surface->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    uint32_t p;
+    std::memcpy(&p, static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch + 4 * x, 4);
+    surface->UnlockRect();
+    surface->Release();
+    return p & 0xFFFFFF;
+  }
+  HWND window_ = nullptr;
+  IDirect3D8* d3d_ = nullptr;
+  IDirect3DDevice8* device_ = nullptr;
+};
+
+TEST_F(StaticMeshDraw, SubsetsInTheirMaterialsAndSharedTexture) {
+  StaticMesh first, second;
+  ASSERT_EQ(first.Load(device_, "three.x"), D3D_OK);
+  ASSERT_EQ(second.Load(device_, "three.x"), D3D_OK);
+  ASSERT_EQ(first.MaterialCount, 3u);
+  ASSERT_NE(first.Textures[2], nullptr);
+  EXPECT_EQ(first.Textures[2], second.Textures[2]);  // created once, from the cache
+  EXPECT_EQ(first.Textures[0], nullptr);
+
+  first.Draw(device_);
+  EXPECT_EQ(Pixel(9, 32), 0xFF0000u);
+  EXPECT_EQ(Pixel(29, 32), 0x00FF00u);
+  EXPECT_EQ(Pixel(50, 32), 0x0000FFu);
+  EXPECT_EQ(Pixel(32, 5), 0x000000u);
+
+  // Released, it draws nothing more.
+  first.Release();
+  device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+  first.Draw(device_);
+  EXPECT_EQ(Pixel(9, 32), 0x000000u);
+  EXPECT_EQ(Pixel(50, 32), 0x000000u);
+}
+
+}  // namespace
