@@ -15,6 +15,8 @@ constexpr WORD ApplicationIcon = 101;
 }  // namespace
 
 LRESULT CALLBACK AppWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  // A window that outlives its application object gets the default handling.
+  if (!RenderApp::Instance) return DefWindowProcA(window, message, wParam, lParam);
   return RenderApp::Instance->HandleMessage(window, message, wParam, lParam);
 }
 

@@ -289,3 +289,20 @@ TEST_F(RenderAppTest, CloseRunsTheTeardownPassesInOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AppWindowProc, HandsMessagesToTheApplicationObject) {
+  testing_d3d::CallLog log;
+  {
+    RecordingApp app{&log};
+    app.Active = 1;
+    EXPECT_EQ(RenderApp::Instance, &app);
+    AppWindowProc(nullptr, WM_SIZE, SIZE_MINIMIZED, 0);
+    EXPECT_FALSE(app.Active);
+  }
+  EXPECT_EQ(RenderApp::Instance, nullptr);
+  AppWindowProc(nullptr, WM_SIZE, SIZE_MINIMIZED, 0);  // no application: default handling only
+}
+
+}  // namespace
