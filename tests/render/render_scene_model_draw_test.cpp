@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "scene/AnimatedModel.h"
+#include "scene/TextureCache.h"
 
 namespace {
 
@@ -156,6 +158,42 @@ TEST_F(ModelDraw, OnlyTheFrameNamedVintBlends) {
   EXPECT_EQ(FALSE, value);
   device_->GetRenderState(D3DRS_ALPHAREF, &value);
   EXPECT_EQ(7u, value);
+}
+
+// Textures come from the data folder of the current folder, through the
+// shared cache.
+TEST_F(ModelDraw, TexturedModelDrawsItsTextureThroughTheCache) {
+  char cwd[4096];
+  ASSERT_NE(nullptr, getcwd(cwd, sizeof cwd));
+  std::string textures = folder_ + "/Textures";
+  ASSERT_EQ(0, mkdir(textures.c_str(), 0700));
+  // A 2 x 2 green picture, 24 bits, top row first.
+  const unsigned char tga[18 + 12] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 24, 0x20,
+                                      0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0};
+  std::string picture = textures + "/grass_model_test.tga";
+  std::ofstream(picture, std::ios::binary).write(reinterpret_cast<const char*>(tga), sizeof tga);
+  ASSERT_EQ(0, chdir(folder_.c_str()));
+  auto model = Load(R"(
+Frame Ground {
+  Mesh { 4; -0.5;-0.5;0.5;, -0.5;0.5;0.5;, 0.5;0.5;0.5;, 0.5;-0.5;0.5;; 2; 3; 0,1,2;, 3; 0,2,3;;
+    MeshTextureCoords { 4; 0;1;, 0;0;, 1;0;, 1;1;; }
+    MeshMaterialList { 1; 2; 0, 0;; Material { 1;1;1;1;; 1; 0;0;0;; 0;0;0;; TextureFilename { "Art\\Grass_Model_Test.TGA"; } } } }
+}
+Frame Missing {
+  Mesh { 3; 0.6;0.6;0.5;, 0.6;0.9;0.5;, 0.9;0.9;0.5;; 1; 3; 0,1,2;;
+    MeshMaterialList { 1; 1; 0;; Material { 1;0;0;1;; 1; 0;0;0;; 0;0;0;; TextureFilename { "absent_model_test.tga"; } } } }
+}
+)");
+  ASSERT_EQ(0, chdir(cwd));
+  ModelMeshPart* ground = model->Roots->FindFrame("Ground")->MeshParts;
+  ASSERT_NE(nullptr, ground->Textures[0]);
+  EXPECT_EQ(ground->Textures[0], TextureCache::Instance()->Get(".\\Textures\\grass_model_test.tga"));
+  EXPECT_EQ(nullptr, model->Roots->FindFrame("Missing")->MeshParts->Textures[0]);
+  ASSERT_EQ(S_OK, model->Draw());
+  EXPECT_EQ(0x00FF00u, Pixel(32, 24));
+  EXPECT_EQ(0xFF0000u, Pixel(52, 4));  // untextured where the file is missing
+  std::remove(picture.c_str());
+  rmdir(textures.c_str());
 }
 
 // A white square whose right edge follows bone "Right", which an animation
