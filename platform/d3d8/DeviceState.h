@@ -35,7 +35,7 @@ struct LightSlot {
   BOOL enabled = FALSE;
 };
 
-// Every settable piece of state. Resource pointers are not owned here: the
+// All settable state. Resource pointers are not owned here: the
 // owner (device or state block) keeps the references.
 struct DeviceState {
   DWORD renderStates[kRenderStateCount];
