@@ -246,6 +246,56 @@ TEST_F(ModelDraw, SkinFollowsItsAnimatedBones) {
   EXPECT_EQ(0x000000u, Pixel(32, 24));
 }
 
+// A face blended from three bones; a device that blends only two matrices
+// draws it in the software pass, to the same pixels.
+const char kThreeBoneSkin[] = R"(
+Frame Body {
+  Frame Left { } Frame Top { } Frame Right { }
+  Mesh Skin {
+    4; -0.25;-0.5;0.5;, -0.25;0.5;0.5;, 0.25;0.5;0.5;, 0.25;-0.5;0.5;;
+    2; 3; 0,1,2;, 3; 0,2,3;;
+    MeshMaterialList { 1; 2; 0, 0;; Material { 1;1;1;1;; 1; 0;0;0;; 0;0;0;; } }
+    SkinWeights { "Left"; 1; 0; 1.0; 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; }
+    SkinWeights { "Top"; 1; 1; 1.0; 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; }
+    SkinWeights { "Right"; 2; 2,3; 1.0,1.0; 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; }
+  }
+}
+AnimationSet Stretch {
+  Animation { { Right } AnimationKey { 2; 2; 0;3;0,0,0;;, 100;3;0.5,0,0;;; } }
+}
+)";
+
+TEST_F(ModelDraw, CombinationsBeyondTheBlendMatricesDrawInTheSoftwarePass) {
+  for (DWORD matrices : {4u, 2u}) {
+    SCOPED_TRACE(matrices);
+    Clear();
+    std::string path = folder_ + "/three" + std::to_string(matrices) + ".x";
+    std::ofstream(path, std::ios::binary) << "xof 0302txt 0032\n" << kThreeBoneSkin;
+    files_.push_back(path);
+    AnimatedModel model("unused.x", device_);
+    model.DeviceCaps.MaxVertexBlendMatrices = matrices;
+    model.FilePath = path;
+    ASSERT_EQ(S_OK, model.Load());
+    ModelMeshPart* part = model.Roots->FindFrame("Body")->MeshParts;
+    ASSERT_NE(nullptr, part);
+    if (matrices == 2)
+      EXPECT_LT(part->SoftwareStart, part->SubsetCount);
+    else
+      EXPECT_EQ(part->SoftwareStart, part->SubsetCount);
+    model.SetTime(99.9f);
+    ASSERT_EQ(S_OK, model.Draw());
+    EXPECT_EQ(0x000000u, Pixel(20, 24));
+    EXPECT_EQ(0xFFFFFFu, Pixel(30, 20));
+    EXPECT_EQ(0xFFFFFFu, Pixel(48, 24));
+    EXPECT_EQ(0x000000u, Pixel(60, 24));
+    if (matrices == 2) {  // the pass switches software processing off again
+      DWORD software = 1;
+      device_->GetRenderState(D3DRS_SOFTWAREVERTEXPROCESSING, &software);
+      EXPECT_EQ(FALSE, software);
+    }
+  }
+}
+
 TEST_F(ModelDraw, RealWorldSkinnedModelDrawsAndMovesWithItsAnimation) {
   AnimatedModel model("unused.x", device_);
   model.FilePath = std::string(PELMORA_TESTDATA) + "/xfile/Testwuson.X";
