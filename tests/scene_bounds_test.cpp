@@ -154,7 +154,9 @@ TEST_F(GameFrustum, BoxStages) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Box(c.centre, c.half), c.intersects) << c.name;
-    if (c.half.x > 100 && c.half.y < 1.5f) EXPECT_FALSE(AnyCornerInside()) << c.name;
+    if (c.half.x > 100 && c.half.y < 1.5f) {
+      EXPECT_FALSE(AnyCornerInside()) << c.name;
+    }
   }
 }
 
