@@ -106,6 +106,13 @@ TEST_F(StaticMeshLoad, EmptyAndReleasedMeshesDrawNothing) {
   EXPECT_TRUE(FAILED(mesh.Load(&device, "broken.x")));
   mesh.Draw(&device);
   EXPECT_TRUE(device.draws.empty());
+  // What a failure after the materials leaves: materials but no mesh.
+  StaticMesh partial;
+  partial.Materials.resize(2);
+  partial.Textures.assign(2, nullptr);
+  partial.MaterialCount = 2;
+  partial.Draw(&device);
+  EXPECT_TRUE(device.draws.empty());
 
   ASSERT_EQ(mesh.Load(&device, "normals.x"), D3D_OK);
   mesh.Release();
