@@ -502,7 +502,10 @@ HRESULT AnimatedModel::ReadAnimationKey(IDirectXFileData* data, ModelFrame* node
         }
         break;
     }
-    bool stored = node->RotationKeyCount || node->ScaleKeyCount || node->PositionKeyCount || node->MatrixKeyCount;
+    bool stored = type == RotationKeyType   ? node->RotationKeys != nullptr
+                  : type == ScaleKeyType    ? node->ScaleKeys != nullptr
+                  : type == PositionKeyType ? node->PositionKeys != nullptr
+                                            : node->MatrixKeys != nullptr;
     if (!stored) hr = E_OUTOFMEMORY;
   }
   delete[] times;
@@ -863,6 +866,7 @@ HRESULT AnimatedModel::DrawMeshPart(ModelMeshPart* part) {
     return S_OK;
   }
 
+  if (!part->BoneCombinations) return S_OK;
   auto* combinations = static_cast<D3DXBONECOMBINATION*>(part->BoneCombinations->GetBufferPointer());
   DWORD influences = part->MaxFaceInfluences < 4 ? part->MaxFaceInfluences : 4;
   bool attributeSet = false;
