@@ -258,6 +258,15 @@ Frame Coloured {
               TextureCache::Instance()->Contains(".\\Textures\\never_there.tga"));
 }
 
+TEST_F(ModelLoad, DrawingStopsAtTheFirstDeviceFailure) {
+  // The test device refuses transforms: the first frame with parts ends Draw.
+  AnimatedModel* model = Model(std::string(kHeader) + "Frame A { Mesh { 3; 1;0;0;, 0;1;0;, 0;0;1;; 1; 3; 0,1,2;; } }");
+  ASSERT_EQ(S_OK, model->Load());
+  EXPECT_EQ(E_NOTIMPL, model->Draw());
+  EXPECT_EQ(E_NOTIMPL, model->DrawVisible());
+  EXPECT_TRUE(device_.draws.empty());
+}
+
 const char kSkinned[] = R"(
 Frame Body {
   Frame Left { FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, -1,0,0,1;; } }
