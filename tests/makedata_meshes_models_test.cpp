@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "scene/AnimatedModel.h"
+#include "scene/StaticMesh.h"
 #include "tests/d3dx_test_device.h"
 #include "tools/makedata/MakeData.h"
 
@@ -184,6 +185,27 @@ TEST_F(GeneratedModels, GunsRestWhereTheirLoweringStarts) {
     gun->SetTime(1640);
     EXPECT_LT(gunFrame->Transform._43, restZ - 0.02f);
   }
+}
+
+// The projectiles in flight are loaded by name from the data folder, as the
+// game does, into one merged mesh whose sphere places the shot.
+TEST_F(GeneratedModels, ProjectilesLoadAsStaticMeshesFromTheDataFolder) {
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(*root_);
+  for (const char* file : {"bazuka_shar.x", "pushka_shar.x", "pulemet_shar.x"}) {
+    SCOPED_TRACE(file);
+    StaticMesh projectile;
+    EXPECT_EQ(S_OK, projectile.Load(&device_, file));
+    EXPECT_NE(nullptr, projectile.Mesh);
+    EXPECT_GE(projectile.MaterialCount, 1u);
+    EXPECT_NEAR(0.15f, projectile.Centre.x, 1e-3f);
+    EXPECT_NEAR(-0.4f, projectile.Centre.y, 1e-3f);
+    EXPECT_NEAR(3.2f, projectile.Centre.z, 1e-3f);
+    EXPECT_GT(projectile.Radius, 0.04f);
+    EXPECT_LT(projectile.Radius, 0.3f);
+    projectile.Release();
+  }
+  std::filesystem::current_path(previous);
 }
 
 }  // namespace
