@@ -23,6 +23,10 @@ ScreenImage::ScreenImage(const std::string& file, float width, float height, flo
 
 void ScreenImage::CreateDeviceResources(IDirect3DDevice8* device) {
   Device = device;
+  // A texture from an earlier create pass is reloaded; the old one would
+  // otherwise be lost and keep its device alive.
+  if (Texture) Texture->Release();
+  Texture = nullptr;
   if (D3DXCreateTextureFromFileA(device, ResolvedPath.c_str(), &Texture) != D3D_OK) Texture = nullptr;
   UMin = 0;
   VMin = 0;

@@ -169,6 +169,46 @@ TEST_F(SceneRender, MissingOrBrokenFilesAreErrorsWithNoTexture) {
   EXPECT_EQ(D3DXCreateTextureFromFileA(Device, ".\\Textures\\none.tga", nullptr), D3DERR_INVALIDCALL);
 }
 
+TEST_F(SceneRender, ImageSizeFromTheTextureAndReloading) {
+  WriteTga("Textures/wide.tga", 5, 3, std::vector<uint32_t>(15, 0xFF336699));
+  struct Case {
+    const char* file;
+    float width, height;
+    bool loads;
+    float drawnWidth, drawnHeight;
+  } cases[] = {
+      {"wide.tga", 0, 0, true, 8, 4},  // the texture's rounded-up size
+      {"wide.tga", 0, 50, true, 8, 4},  // one size of 0 takes both
+      {"wide.tga", 64, 64, true, 64, 64},
+      {"none.tga", 0, 0, false, 0, 0},  // no texture: the size stays as given
+      {"none.tga", 0, 50, false, 0, 50},
+  };
+  for (const Case& c : cases) {
+    ScreenImage image(c.file, c.width, c.height, 0, 0);
+    image.CreateDeviceResources(Device);
+    EXPECT_EQ(image.Texture != nullptr, c.loads) << c.file;
+    EXPECT_FLOAT_EQ(image.Width, c.drawnWidth) << c.file << " " << c.width << "x" << c.height;
+    EXPECT_FLOAT_EQ(image.Height, c.drawnHeight) << c.file << " " << c.width << "x" << c.height;
+    if (image.Texture) image.Texture->Release();
+  }
+
+  // A second create pass loads the texture anew and resets the rectangle;
+  // the first texture must not stay behind holding the device.
+  ScreenImage image("wide.tga", 0, 0, 0, 0);
+  image.CreateDeviceResources(Device);
+  IDirect3DTexture8* first = image.Texture;
+  ASSERT_NE(first, nullptr);
+  first->AddRef();
+  image.UMax = image.VMax = 0.5f;
+  image.CreateDeviceResources(Device);
+  EXPECT_EQ(first->Release(), 0u) << "the image let go of its first texture";
+  ASSERT_NE(image.Texture, nullptr);
+  EXPECT_FLOAT_EQ(image.UMax, 1);
+  EXPECT_FLOAT_EQ(image.VMax, 1);
+  image.DestroyDeviceResources();
+  image.Texture->Release();
+}
+
 TEST_F(SceneRender, ImageLandsExactlyWhereItIsPlaced) {
   // A 4x4 picture of distinct colours, drawn 1:1: every texel on its own pixel.
   std::vector<uint32_t> picture(16);
