@@ -91,6 +91,9 @@ TEST(Utf8, ToAnsiWithTheUtf8CodePage) {
       {"abcdef", 3, "abc"},
       {"a\xE2\x82\xAC", 2, "a\xE2\x80\x80"},  // the length bounds the character's bytes too
       {"abc", 0, ""},
+      {"ab\0cd", 5, "ab"},          // a NUL inside the length ends the text too
+      {"a\xC0\x80" "b", -1, "a"},    // an overlong NUL is still a NUL
+      {"\xC1\x81" "b", -1, "Ab"},   // other overlong forms decode to their character
   };
   for (const Case& c : cases) {
     char out[32];
