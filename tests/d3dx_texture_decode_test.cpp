@@ -125,6 +125,7 @@ TEST(TextureDecode, MalformedFilesAreRefused) {
       {"DXT data cut", std::vector<uint8_t>(dds.begin(), dds.end() - 1)},
       {"DDS width 0", with(dds, 4 + 12, 0)},
       {"DDS huge height", with(with(dds, 4 + 8, 0), 4 + 11, 0x40)},
+      {"DDS 16384 square without its data", with(with(with(with(dds, 4 + 8, 0), 4 + 9, 0x40), 4 + 12, 0), 4 + 13, 0x40)},
       {"DDS unknown fourCC", with(dds, 4 + 80, 'Q')},
       {"DDS header size", with(dds, 4, 99)},
       {"TGA data cut", std::vector<uint8_t>(tga.begin(), tga.end() - 4)},

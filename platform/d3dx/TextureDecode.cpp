@@ -218,9 +218,13 @@ bool DecodeDds(const uint8_t* data, size_t size, ArgbImage& image, D3DXIMAGE_INF
   size_t available = size - kDdsHeader;
   UINT levels = (flags & kDdsdMipMapCount) && mipCount ? mipCount : 1;
 
-  image.Width = width;
-  image.Height = height;
-  image.Pixels.assign(size_t(width) * height, 0);
+  // The pixels are allocated only once the file is known to hold them, so
+  // that a header claiming a huge picture costs nothing.
+  auto allocate = [&] {
+    image.Width = width;
+    image.Height = height;
+    image.Pixels.assign(size_t(width) * height, 0);
+  };
   D3DFORMAT format;
   if (pfFlags & kDdpfFourCC) {
     format = D3DFORMAT(fourCC);
@@ -230,6 +234,7 @@ bool DecodeDds(const uint8_t* data, size_t size, ArgbImage& image, D3DXIMAGE_INF
     size_t blockBytes = format == D3DFMT_DXT1 ? 8 : 16;
     size_t blocksWide = (width + 3) / 4, blocksHigh = (height + 3) / 4;
     if (blocksWide * blocksHigh * blockBytes > available) return false;
+    allocate();
     for (size_t by = 0; by < blocksHigh; ++by)
       for (size_t bx = 0; bx < blocksWide; ++bx) {
         uint32_t block[16];
@@ -247,6 +252,7 @@ bool DecodeDds(const uint8_t* data, size_t size, ArgbImage& image, D3DXIMAGE_INF
     size_t bytesPerPixel = bits / 8;
     size_t pitch = size_t(width) * bytesPerPixel;
     if (pitch * height > available) return false;
+    allocate();
     Channel r(rMask), g(gMask), b(bMask), a(aMask);
     for (size_t y = 0; y < height; ++y)
       for (size_t x = 0; x < width; ++x) {
