@@ -259,6 +259,25 @@ TEST_F(SceneRender, ImageLandsExactlyWhereItIsPlaced) {
   image.Texture->Release();
 }
 
+TEST_F(SceneRender, ImageWithoutItsFileDrawsPlainWhite) {
+  ScreenImage image("none.tga", 4, 2, 0, 0);
+  image.CreateDeviceResources(Device);
+  ASSERT_EQ(image.Texture, nullptr);
+  ASSERT_EQ(image.RestoreDeviceResources(), D3D_OK);
+  Clear();
+  Device->BeginScene();
+  image.SetPosition(3, 5);
+  image.Draw();
+  Device->EndScene();
+  std::vector<uint32_t> pixels = Pixels();
+  for (UINT y = 4; y < 8; ++y)
+    for (UINT x = 2; x < 8; ++x) {
+      bool inside = x >= 3 && x < 7 && y >= 5 && y < 7;
+      EXPECT_EQ(pixels[y * kWidth + x], inside ? 0xFFFFFFu : kBackground & 0xFFFFFF) << x << "," << y;
+    }
+  image.ReleaseVolatileResources();
+}
+
 TEST_F(SceneRender, TexelsBelowTheAlphaReferenceAreNotDrawn) {
   WriteTga("Textures/alpha.tga", 4, 1, {0x07FFFFFF, 0x08FFFFFF, 0x80FFFFFF, 0xFFFFFFFF});
   ScreenImage image("alpha.tga", 4, 1, 0, 0);
