@@ -1,7 +1,5 @@
 #include "app/AppUtil.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -19,17 +17,13 @@ bool CopyBounded(char* destination, size_t size, const std::string& text) {
   return true;
 }
 
-// Temporary, until the file layer offers GetFullPathNameA: a relative name
-// is taken from the current folder.
+// The name as a full path, refused when longer than 1023 characters.
 bool ExpandFullPath(const char* name, std::string& full) {
-  if (name[0] == '/' || name[0] == '\\') {
-    full = name;
-  } else {
-    char folder[4096];
-    if (!getcwd(folder, sizeof folder)) return false;
-    full = std::string(folder) + "/" + name;
-  }
-  return full.size() <= MaxFullPath;
+  char expanded[MaxFullPath + 1];
+  const DWORD length = GetFullPathNameA(name, sizeof expanded, expanded, nullptr);
+  if (length == 0 || length > MaxFullPath) return false;
+  full = expanded;
+  return true;
 }
 
 bool OpensForReading(const std::string& path) {

@@ -46,7 +46,6 @@ class RenderApp {
   static constexpr UINT MaxScratchFormats = 20;
 
   RenderApp();
-  virtual ~RenderApp();
   RenderApp(const RenderApp&) = delete;
   RenderApp& operator=(const RenderApp&) = delete;
 
@@ -66,6 +65,8 @@ class RenderApp {
   virtual int RunLoop();
   virtual LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   virtual void SetPaused(bool pause);
+  // Declared after the fifteen operations so that they keep their slots.
+  virtual ~RenderApp();
 
   HRESULT StepFrame();
   HRESULT CloseDevice();

@@ -768,6 +768,15 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size);
 #define GetModuleHandle GetModuleHandleA
 #define GetModuleFileName GetModuleFileNameA
 
+// The absolute host path of a Windows-style name: backslashes or slashes,
+// relative to the current folder, "." and ".." folded, existing components
+// in their stored spelling. Returns the length written (without the NUL), the
+// size needed (with the NUL) when the buffer is too small, or 0 on failure.
+// *filePart, when asked for, points at the last component in the buffer (null
+// when the path ends in a separator).
+DWORD GetFullPathNameA(LPCSTR fileName, DWORD bufferSize, LPSTR buffer, LPSTR* filePart);
+#define GetFullPathName GetFullPathNameA
+
 // Resource ids of the program's own resources.
 #define PELMORA_IDI_MAIN 101
 #define PELMORA_IDR_ACCELERATORS 113

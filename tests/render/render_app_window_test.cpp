@@ -319,4 +319,35 @@ TEST_F(AppWindowTest, AFatalErrorClosesTheWindowAfterItsBox) {
   EXPECT_EQ(app.RunLoop(), 0);
 }
 
+// A start-up whose one-time set-up fails: the Direct3D object goes, the box
+// is fatal, and the window it already made is closed by that box.
+class FailingStartApp : public ColourApp {
+ public:
+  HRESULT InitOnce() override {
+    Log("InitOnce");
+    return E_OUTOFMEMORY;
+  }
+};
+
+TEST(AppStartup, AFailedSetUpReleasesDirect3DAndClosesTheWindowThroughItsBox) {
+  boxes.clear();
+  SetMessageBoxInterceptor(RecordBox);
+  RenderApp::PauseCount = 0;
+  {
+    FailingStartApp app;
+    EXPECT_EQ(app.Startup(GetModuleHandleA(nullptr)), E_OUTOFMEMORY);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "Not enough memory.\n\nThis sample will now exit.");
+    EXPECT_EQ(app.Direct3D, nullptr);
+    EXPECT_EQ(app.Device, nullptr);
+    EXPECT_FALSE(IsWindow(app.Window));
+    EXPECT_EQ(app.log, (Calls{"InitOnce", "Shutdown"}));
+    MSG message{};
+    EXPECT_TRUE(PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(message.message, static_cast<UINT>(WM_QUIT));
+  }
+  SetMessageBoxInterceptor(nullptr);
+  boxes.clear();
+}
+
 }  // namespace
