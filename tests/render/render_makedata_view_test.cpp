@@ -1,0 +1,217 @@
+// The generated gallery seen from the player's eye at the origin, drawn by
+// the real device through the game's model code with the game's lights:
+// the level closes the view in every direction, and the animals riding the
+// track stand out in front of the player.
+#include <d3dx8.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <windows.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "scene/AnimatedModel.h"
+#include "tools/makedata/Animals.h"
+#include "tools/makedata/MakeData.h"
+
+namespace {
+
+constexpr UINT kWidth = 160;
+constexpr UINT kHeight = 120;
+constexpr uint32_t kClear = 0xFF00FF;  // a colour the data set never shows
+
+LRESULT CALLBACK TestWindowProc(HWND window, UINT message, WPARAM w, LPARAM l) {
+  return DefWindowProcA(window, message, w, l);
+}
+
+class GeneratedView : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    char pattern[] = "/tmp/pelmora_view_XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    root_ = new std::string(pattern);
+    ASSERT_TRUE(makedata::WriteMeshes(*root_));
+    previous_ = new std::filesystem::path(std::filesystem::current_path());
+    std::filesystem::current_path(*root_);  // textures are found from the data folder
+  }
+  static void TearDownTestSuite() {
+    if (previous_) std::filesystem::current_path(*previous_);
+    if (root_) std::filesystem::remove_all(*root_);
+    delete previous_;
+    delete root_;
+    previous_ = nullptr;
+    root_ = nullptr;
+  }
+
+  void SetUp() override {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = TestWindowProc;
+    wc.lpszClassName = "GeneratedViewTest";
+    RegisterClassA(&wc);
+    window_ = CreateWindowExA(0, "GeneratedViewTest", "view", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight, nullptr,
+                              nullptr, nullptr, nullptr);
+    ASSERT_NE(window_, nullptr);
+    d3d_ = Direct3DCreate8(D3D_SDK_VERSION);
+    ASSERT_NE(d3d_, nullptr);
+    D3DPRESENT_PARAMETERS pp{};
+    pp.BackBufferWidth = kWidth;
+    pp.BackBufferHeight = kHeight;
+    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+    pp.BackBufferCount = 1;
+    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    pp.hDeviceWindow = window_;
+    pp.Windowed = TRUE;
+    pp.EnableAutoDepthStencil = TRUE;
+    pp.AutoDepthStencilFormat = D3DFMT_D24S8;
+    ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, window_, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device_),
+              D3D_OK);
+    SetGameStates();
+    level_ = std::make_unique<AnimatedModel>("scene1.x", device_);
+    ASSERT_EQ(S_OK, level_->Load());
+    track_ = std::make_unique<AnimatedModel>("run1.x", device_);
+    ASSERT_EQ(S_OK, track_->Load());
+  }
+
+  void TearDown() override {
+    animals_.clear();
+    track_.reset();
+    level_.reset();
+    if (device_) device_->Release();
+    if (d3d_) d3d_->Release();
+    if (window_) DestroyWindow(window_);
+  }
+
+  // The game's projection, texture stage and three white directional lights.
+  void SetGameStates() {
+    const float aspect = float(kWidth) / kHeight;
+    D3DXMATRIX projection;
+    D3DXMatrixPerspectiveFovLH(&projection, 0.81681406f / aspect, aspect, 0.1f, 9000.0f);
+    device_->SetTransform(D3DTS_PROJECTION, &projection);
+    device_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device_->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    device_->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+    device_->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+    device_->SetRenderState(D3DRS_LIGHTING, TRUE);
+    device_->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+    device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+    const struct {
+      float ambient;
+      D3DXVECTOR3 direction;
+    } lights[] = {{0.2f, {0, -0.9988f, 0.0487f}}, {0.2f, {-0.3836f, 0.9165f, -0.1135f}},
+                  {0.3f, {0.1149f, 0.9929f, 0.0318f}}};
+    for (DWORD i = 0; i < 3; ++i) {
+      D3DLIGHT8 light{};
+      light.Type = D3DLIGHT_DIRECTIONAL;
+      light.Diffuse = {1, 1, 1, 0};
+      light.Ambient = {lights[i].ambient, lights[i].ambient, lights[i].ambient, 0};
+      light.Direction = lights[i].direction;
+      light.Range = 1e18f;
+      device_->SetLight(i, &light);
+      device_->LightEnable(i, TRUE);
+    }
+  }
+
+  // The eye at the origin turned by yaw (right) and pitch (down), degrees.
+  void Look(float yaw, float pitch) {
+    D3DXMATRIX turn, tilt, view;
+    D3DXMatrixRotationY(&turn, -D3DXToRadian(yaw));
+    D3DXMatrixRotationX(&tilt, -D3DXToRadian(pitch));
+    view = turn * tilt;
+    device_->SetTransform(D3DTS_VIEW, &view);
+  }
+
+  void LoadAnimals() {
+    for (const makedata::AnimalInfo& animal : makedata::AnimalList()) {
+      animals_.push_back(std::make_unique<AnimatedModel>(animal.file, device_));
+      ASSERT_EQ(S_OK, animals_.back()->Load()) << animal.file;
+    }
+  }
+
+  // Level and track; each animal k stands on track frame v<k> as the game
+  // places it.
+  void DrawFrame(bool withAnimals) {
+    device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000 | kClear, 1.0f, 0);
+    device_->BeginScene();
+    D3DMATERIAL8 white{};
+    white.Diffuse = white.Ambient = {1, 1, 1, 1};
+    device_->SetMaterial(&white);
+    EXPECT_EQ(S_OK, level_->Draw());
+    EXPECT_EQ(S_OK, track_->Draw());
+    if (withAnimals)
+      for (size_t k = 0; k < animals_.size(); ++k) {
+        const std::string frame = "v" + std::to_string(k + 1);
+        const D3DXMATRIX* placement = track_->FindFrameMatrix(frame.c_str());
+        ASSERT_NE(nullptr, placement) << frame;
+        animals_[k]->WorldPlacement = *placement;
+        EXPECT_EQ(S_OK, animals_[k]->Draw());
+      }
+    device_->EndScene();
+  }
+
+  std::vector<uint32_t> ReadBack() {
+    std::vector<uint32_t> pixels(kWidth * kHeight);
+    IDirect3DSurface8* surface = nullptr;
+    EXPECT_EQ(device_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &surface), D3D_OK);
+    D3DLOCKED_RECT locked{};
+    EXPECT_EQ(surface->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    for (UINT y = 0; y < kHeight; ++y) {
+      std::memcpy(&pixels[y * kWidth], static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch, 4 * kWidth);
+      for (UINT x = 0; x < kWidth; ++x) pixels[y * kWidth + x] &= 0xFFFFFF;
+    }
+    surface->UnlockRect();
+    surface->Release();
+    return pixels;
+  }
+
+  static std::string* root_;
+  static std::filesystem::path* previous_;
+  HWND window_ = nullptr;
+  IDirect3D8* d3d_ = nullptr;
+  IDirect3DDevice8* device_ = nullptr;
+  std::unique_ptr<AnimatedModel> level_, track_;
+  std::vector<std::unique_ptr<AnimatedModel>> animals_;
+};
+std::string* GeneratedView::root_ = nullptr;
+std::filesystem::path* GeneratedView::previous_ = nullptr;
+
+TEST_F(GeneratedView, TheLevelClosesTheViewAllRoundAndIsLit) {
+  const struct {
+    float yaw, pitch;
+  } views[] = {{0, 0}, {90, 0}, {180, 0}, {270, 0}, {45, 30}, {0, 89}, {0, -89}};
+  for (const auto& v : views) {
+    SCOPED_TRACE(testing::Message() << "yaw " << v.yaw << " pitch " << v.pitch);
+    Look(v.yaw, v.pitch);
+    DrawFrame(false);
+    const std::vector<uint32_t> frame = ReadBack();
+    size_t open = 0, dark = 0;
+    for (uint32_t p : frame) {
+      open += p == kClear;
+      dark += ((p >> 16) & 255) + ((p >> 8) & 255) + (p & 255) < 60;
+    }
+    EXPECT_EQ(open, 0u);                    // no hole and no face turned inside out
+    EXPECT_LT(dark, frame.size() / 10);     // lit, not black
+  }
+}
+
+TEST_F(GeneratedView, AnimalsOnTheTrackStandOutInFrontOfThePlayer) {
+  LoadAnimals();
+  for (float ticks : {0.0f, 20000.0f}) {
+    SCOPED_TRACE(ticks);
+    if (ticks > 0) track_->SetTime(ticks);
+    Look(0, 5);
+    DrawFrame(false);
+    const std::vector<uint32_t> without = ReadBack();
+    DrawFrame(true);
+    const std::vector<uint32_t> with = ReadBack();
+    size_t changed = 0;
+    for (size_t i = 0; i < with.size(); ++i) changed += with[i] != without[i];
+    // Several figures in view: a good part of the picture is theirs.
+    EXPECT_GT(changed, with.size() / 25);
+  }
+}
+
+}  // namespace
