@@ -260,6 +260,8 @@ void RenderApp::ShowFullscreenCursor() {
 }
 
 HRESULT RenderApp::OpenDevice() {
+  // After the teardown there is nothing to create a device with.
+  if (!Direct3D || AdapterCount == 0) return E_FAIL;
   DeviceEntry& device = CurrentDeviceEntry();
   const ModeEntry& mode = CurrentModeEntry();
   PrepareWindowForMode();
@@ -322,6 +324,8 @@ HRESULT RenderApp::ResetDevice() {
 }
 
 HRESULT RenderApp::SwitchFullscreen() {
+  // A fatal error has released the device: the program is closing.
+  if (!Device || !Direct3D) return E_FAIL;
   DeviceEntry& device = CurrentDeviceEntry();
   if (!Windowed && !device.CanRenderWindowed) return FallBackToWindowed();
 
@@ -352,6 +356,7 @@ HRESULT RenderApp::SwitchFullscreen() {
 }
 
 HRESULT RenderApp::FallBackToWindowed() {
+  if (!Direct3D || AdapterCount == 0) return E_FAIL;
   if (!CurrentDeviceEntry().CanRenderWindowed) {
     bool found = false;
     for (UINT a = 0; a < AdapterCount && !found; ++a) {

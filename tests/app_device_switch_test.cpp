@@ -229,6 +229,34 @@ TEST_F(DeviceSwitchTest, ChooseDeviceLeavesFullscreenOnly) {
   EXPECT_TRUE(Device()->parameters.Windowed);
 }
 
+// A fatal box inside a frame tears everything down; the game may still ask
+// for a switch before the frame ends. Nothing is left to switch or recreate.
+TEST_F(DeviceSwitchTest, SwitchRequestsAfterTheTeardownDoNothing) {
+  for (BOOL windowed : {FALSE, TRUE}) {
+    SCOPED_TRACE(windowed);
+    Open();
+    if (!windowed) ASSERT_EQ(app.SwitchFullscreen(), S_OK);
+    app.CloseDevice();
+    ASSERT_EQ(app.Device, nullptr);
+    ASSERT_EQ(app.Direct3D, nullptr);
+    log.clear();
+    ShownBoxes().clear();
+
+    EXPECT_TRUE(FAILED(app.SwitchFullscreen()));
+    EXPECT_TRUE(FAILED(app.FallBackToWindowed()));
+    EXPECT_TRUE(FAILED(app.OpenDevice()));
+    EXPECT_EQ(app.Windowed, windowed);
+    EXPECT_EQ(app.ChooseDevice(), windowed ? S_OK : E_FAIL);
+    EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(ShownBoxes().empty());
+    EXPECT_EQ(app.Device, nullptr);
+
+    app.Direct3D = &d3d;
+    app.AdapterCount = 0;
+    app.Windowed = 0;
+  }
+}
+
 // Cursor bitmaps as read bottom-up: row 0 of each array is the bottom row.
 TEST(DeviceCursor, ColourCursorKeepsRowsTopDownAndMasksTransparency) {
   const UINT width = 3, height = 2;
