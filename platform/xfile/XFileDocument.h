@@ -17,6 +17,7 @@ struct ArrayDim {
   bool IsConstant = true;
   uint32_t Value = 0;
   std::string MemberName;  // a member read earlier in the same instance
+  int MemberIndex = -1;    // that member's place in the template; -1: none such
 };
 
 struct TemplateMember {
@@ -30,6 +31,7 @@ struct Template {
   std::string Name;
   GUID Id{};
   std::vector<TemplateMember> Members;
+  bool SizedByMembers = false;  // an array's size is another member's value
 };
 
 // Templates by name; later registrations replace earlier ones.

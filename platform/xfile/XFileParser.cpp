@@ -2,11 +2,13 @@
 // token streams, template declarations and data objects.
 #include <dirent.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "XFileDocument.h"
 
@@ -82,7 +84,9 @@ enum TokenType : int {
 
 struct Token {
   int Type = T_END;
-  std::string Text;  // names and strings; the spelling of a text number
+  // Names and strings; the spelling of a text number. Points into the file
+  // or into the tokenizer's scratch space: valid until two more tokens are read.
+  std::string_view Text;
   GUID Id{};
   double Number = 0;
   // Binary lists: raw little-endian elements.
@@ -93,7 +97,7 @@ struct Token {
 uint32_t ReadU32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 uint16_t ReadU16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
-bool ParseGuidText(const std::string& s, GUID& g) {
+bool ParseGuidText(std::string_view s, GUID& g) {
   // 8-4-4-4-12 hex digits.
   if (s.size() != 36 || s[8] != '-' || s[13] != '-' || s[18] != '-' || s[23] != '-') return false;
   auto hex = [&](size_t from, size_t count, uint64_t& v) {
@@ -117,6 +121,19 @@ bool ParseGuidText(const std::string& s, GUID& g) {
   return true;
 }
 
+// Character classes by table: the tokenizer looks at every byte.
+struct CharSet {
+  bool Bits[256] = {};
+  constexpr explicit CharSet(const char* chars, size_t n) {
+    for (size_t i = 0; i < n; ++i) Bits[uint8_t(chars[i])] = true;
+  }
+  bool Has(uint8_t c) const { return Bits[c]; }
+};
+constexpr char kDelimiterChars[] = " \t\r\n{}(),;<>[]\"#";
+constexpr CharSet kDelimiters{kDelimiterChars, sizeof kDelimiterChars};  // with the '\0'
+constexpr char kBlankChars[] = " \t\r\n";
+constexpr CharSet kBlanks{kBlankChars, sizeof kBlankChars};  // with the '\0'
+
 // Yields tokens from the text or the binary form, never reading past the end.
 class Tokenizer {
  public:
@@ -133,10 +150,35 @@ class Tokenizer {
   Token Next() {
     Peek();
     hasPeek_ = false;
-    return std::move(peek_);
+    return peek_;
   }
   size_t Remaining() const { return size_t(end_ - p_); }
   bool Binary() const { return binary_; }
+
+  // The data's common case without building tokens: passes over separators
+  // and reads a text number if one comes next. False, with nothing but
+  // separators consumed, when something else comes (or the binary form,
+  // or a token already peeked at): the caller goes on with Peek.
+  bool NextTextNumber(double& out) {
+    if (binary_ || hasPeek_) return false;
+    for (;;) {
+      while (p_ < end_ && kBlanks.Has(*p_)) ++p_;
+      if (p_ == end_) return false;
+      uint8_t c = *p_;
+      if (c == ',' || c == ';') {
+        ++p_;
+        continue;
+      }
+      if (c == '#' || c == '/') return false;  // comments: the general path
+      if (!((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.')) return false;
+      break;
+    }
+    const uint8_t* q = p_;
+    while (q < end_ && !kDelimiters.Has(*q)) ++q;
+    if (!ParseNumber(reinterpret_cast<const char*>(p_), reinterpret_cast<const char*>(q), out)) return false;
+    p_ = q;
+    return true;
+  }
   int FloatBytes() const { return floatBytes_; }
 
  private:
@@ -161,7 +203,7 @@ class Tokenizer {
         uint32_t count = ReadU32(p_);
         p_ += 4;
         if (count > size_t(end_ - p_)) return Error();
-        t.Text.assign(reinterpret_cast<const char*>(p_), count);
+        t.Text = std::string_view(reinterpret_cast<const char*>(p_), count);
         p_ += count;
         // A string is followed by its terminator (a separator token), which
         // the value reader skips like any separator.
@@ -203,18 +245,51 @@ class Tokenizer {
     return t;
   }
 
-  static bool IsDelimiter(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '{' || c == '}' || c == '(' || c == ')' ||
-           c == ',' || c == ';' || c == '<' || c == '>' || c == '[' || c == ']' || c == '"' || c == '#' || c == '\0';
+  // The plain decimal form ("-12.375"): digits with at most one point. Sets
+  // the value when it is exact in a double after one correctly rounded
+  // division (so the same as the general parser gives); false otherwise.
+  static bool ParsePlainDecimal(const char* b, const char* e, double& out) {
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    bool negative = false;
+    if (b < e && (*b == '-' || *b == '+')) negative = *b++ == '-';
+    uint64_t mantissa = 0;
+    int digits = 0, fraction = 0;
+    bool point = false;
+    for (; b < e; ++b) {
+      char c = *b;
+      if (c >= '0' && c <= '9') {
+        if (++digits > 19) return false;
+        mantissa = mantissa * 10 + uint64_t(c - '0');
+        fraction += point;
+      } else if (c == '.' && !point) {
+        point = true;
+      } else {
+        return false;
+      }
+    }
+    if (digits == 0 || mantissa > (uint64_t(1) << 53) || fraction > 22) return false;
+    double v = double(mantissa) / kPowers[fraction];
+    out = negative ? -v : v;
+    return true;
+  }
+
+  // A whole text token as a number ("+" allowed in front).
+  static bool ParseNumber(const char* b, const char* e, double& out) {
+    if (ParsePlainDecimal(b, e, out)) return true;
+    if (b < e && *b == '+') ++b;
+    auto r = std::from_chars(b, e, out);
+    return r.ec == std::errc() && r.ptr == e;
   }
 
   Token ReadText() {
     Token t;
     for (;;) {
-      while (p_ < end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\r' || *p_ == '\n' || *p_ == '\0')) ++p_;
+      while (p_ < end_ && kBlanks.Has(*p_)) ++p_;
       if (p_ == end_) return t;
       if (*p_ == '#' || (*p_ == '/' && end_ - p_ >= 2 && p_[1] == '/')) {
-        while (p_ < end_ && *p_ != '\n') ++p_;
+        const void* eol = std::memchr(p_, '\n', size_t(end_ - p_));
+        p_ = eol ? static_cast<const uint8_t*>(eol) : end_;
         continue;
       }
       break;
@@ -234,21 +309,32 @@ class Tokenizer {
         const uint8_t* q = p_ + 1;
         while (q < end_ && *q != '>' && q - p_ < 64) ++q;
         if (q == end_ || *q != '>') return Error();
-        std::string text(reinterpret_cast<const char*>(p_ + 1), size_t(q - p_ - 1));
         // Tolerate spaces inside the angle brackets.
-        std::string trimmed;
-        for (char ch : text)
-          if (ch != ' ' && ch != '\t') trimmed += ch;
-        if (!ParseGuidText(trimmed, t.Id)) return Error();
+        char trimmed[64];
+        size_t n = 0;
+        for (const uint8_t* r = p_ + 1; r < q; ++r)
+          if (*r != ' ' && *r != '\t') trimmed[n++] = char(*r);
+        if (!ParseGuidText(std::string_view(trimmed, n), t.Id)) return Error();
         p_ = q + 1;
         t.Type = T_GUID;
         return t;
       }
       case '"': {
         ++p_;
-        while (p_ < end_ && *p_ != '"') {
-          if (*p_ == '\\' && end_ - p_ >= 2 && (p_[1] == '\\' || p_[1] == '"')) ++p_;
-          t.Text += char(*p_++);
+        const uint8_t* start = p_;
+        while (p_ < end_ && *p_ != '"' && *p_ != '\\') ++p_;
+        if (p_ < end_ && *p_ == '"') {
+          t.Text = std::string_view(reinterpret_cast<const char*>(start), size_t(p_ - start));
+        } else {
+          // Escapes: the unescaped text goes to scratch space.
+          std::string& text = scratch_[nextScratch_];
+          nextScratch_ ^= 1;
+          text.assign(reinterpret_cast<const char*>(start), size_t(p_ - start));
+          while (p_ < end_ && *p_ != '"') {
+            if (*p_ == '\\' && end_ - p_ >= 2 && (p_[1] == '\\' || p_[1] == '"')) ++p_;
+            text += char(*p_++);
+          }
+          t.Text = text;
         }
         if (p_ == end_) return Error();
         ++p_;
@@ -259,20 +345,14 @@ class Tokenizer {
         break;
     }
     const uint8_t* start = p_;
-    while (p_ < end_ && !IsDelimiter(char(*p_))) ++p_;
-    t.Text.assign(reinterpret_cast<const char*>(start), size_t(p_ - start));
-    char first = t.Text[0];
-    if ((first >= '0' && first <= '9') || first == '-' || first == '+' || first == '.') {
-      const char* b = t.Text.data();
-      const char* e = b + t.Text.size();
-      if (*b == '+') ++b;
-      double v = 0;
-      auto r = std::from_chars(b, e, v);
-      if (r.ec == std::errc() && r.ptr == e) {
-        t.Type = T_NUMBER;
-        t.Number = v;
-        return t;
-      }
+    while (p_ < end_ && !kDelimiters.Has(*p_)) ++p_;
+    const char* b = reinterpret_cast<const char*>(start);
+    const char* e = reinterpret_cast<const char*>(p_);
+    t.Text = std::string_view(b, size_t(e - b));
+    char first = *b;
+    if (((first >= '0' && first <= '9') || first == '-' || first == '+' || first == '.') && ParseNumber(b, e, t.Number)) {
+      t.Type = T_NUMBER;
+      return t;
     }
     t.Type = T_NAME;
     return t;
@@ -284,6 +364,9 @@ class Tokenizer {
   int floatBytes_;
   Token peek_;
   bool hasPeek_ = false;
+  // Two, so that a string token stays valid while the next one is peeked at.
+  std::string scratch_[2];
+  int nextScratch_ = 0;
 };
 
 constexpr int kMaxNesting = 128;
@@ -341,7 +424,7 @@ class Parser {
   bool ReadName(std::string& out) {
     Token tok = t_.Next();
     if (tok.Type != T_NAME) return false;
-    out = std::move(tok.Text);
+    out = tok.Text;
     return true;
   }
 
@@ -356,7 +439,7 @@ class Parser {
     }
     if (tok.Type != T_NAME) return false;
     m.Kind = MemberKind::Template;
-    m.TypeName = std::move(tok.Text);
+    m.TypeName = tok.Text;
     return true;
   }
 
@@ -409,6 +492,19 @@ class Parser {
       }
       if (isArray && m.Dims.empty()) return false;
       if (!Expect(T_SEMICOLON)) return false;
+      // A size names the latest integer member before the array.
+      for (ArrayDim& d : m.Dims) {
+        if (d.IsConstant) continue;
+        tmpl.SizedByMembers = true;
+        for (size_t j = tmpl.Members.size(); j > 0; --j) {
+          const TemplateMember& earlier = tmpl.Members[j - 1];
+          if (earlier.Dims.empty() && earlier.Kind != MemberKind::Template && earlier.Kind != MemberKind::String &&
+              earlier.Name == d.MemberName) {
+            d.MemberIndex = int(j - 1);
+            break;
+          }
+        }
+      }
       tmpl.Members.push_back(std::move(m));
     }
     // The loaders rely on the standard templates' layouts (strings are
@@ -451,6 +547,7 @@ class Parser {
       --listLeft_;
       return true;
     }
+    if (t_.NextTextNumber(out)) return true;
     for (;;) {
       const Token& tok = t_.Peek();
       if (IsSeparator(tok.Type)) {
@@ -474,7 +571,7 @@ class Parser {
     }
   }
 
-  bool NextString(std::string& out) {
+  bool NextString(std::string_view& out) {
     if (listLeft_ > 0) return false;
     for (;;) {
       const Token& tok = t_.Peek();
@@ -490,29 +587,24 @@ class Parser {
     }
   }
 
+  // node.Data grows in steps and is cut to the bytes written (used_) once
+  // the members are read.
   template <typename T>
-  static void Append(std::vector<uint8_t>& data, T value) {
-    size_t at = data.size();
-    data.resize(at + sizeof(T));
-    std::memcpy(data.data() + at, &value, sizeof(T));
+  void Append(std::vector<uint8_t>& data, T value) {
+    if (data.size() - used_ < sizeof(T)) data.resize(std::max(used_ + sizeof(T), data.size() * 2 + 64));
+    std::memcpy(data.data() + used_, &value, sizeof(T));
+    used_ += sizeof(T);
   }
 
-  bool ReadValue(const TemplateMember& m, DataNode& node, int depth, uint32_t* integerOut) {
-    switch (m.Kind) {
-      case MemberKind::Template: {
-        const Template* sub = doc_.Templates.Find(m.TypeName);
-        if (!sub || depth >= kMaxTemplateDepth) return false;
-        return ReadMembers(*sub, node, depth + 1, nullptr);
-      }
-      case MemberKind::String: {
-        std::string s;
-        if (!NextString(s)) return false;
-        doc_.Strings.push_back(std::move(s));
-        Append(node.Data, doc_.Strings.back().c_str());
-        return true;
-      }
-      default:
-        break;
+  // One value of a member; a template member's instance is read by the
+  // caller, which has looked its template up once.
+  bool ReadValue(const TemplateMember& m, DataNode& node, uint32_t* integerOut) {
+    if (m.Kind == MemberKind::String) {
+      std::string_view text;
+      if (!NextString(text)) return false;
+      doc_.Strings.emplace_back(text);
+      Append(node.Data, doc_.Strings.back().c_str());
+      return true;
     }
     double v;
     if (!NextNumber(v)) return false;
@@ -536,36 +628,57 @@ class Parser {
   // Reads one instance of a template's members into node.Data. With slots,
   // records where each member lies (for GetData by member name).
   bool ReadMembers(const Template& tmpl, DataNode& node, int depth, std::vector<MemberSlot>* slots) {
-    std::vector<std::pair<const std::string*, uint32_t>> counts;
-    for (const TemplateMember& m : tmpl.Members) {
-      size_t start = node.Data.size();
+    // Integer values of this instance's members, by member, for arrays
+    // sized by them.
+    const size_t countsBase = counts_.size();
+    struct Restore {
+      std::vector<uint32_t>& counts;
+      size_t size;
+      ~Restore() { counts.resize(size); }
+    } restore{counts_, countsBase};
+    if (tmpl.SizedByMembers) counts_.resize(countsBase + tmpl.Members.size());
+    for (size_t index = 0; index < tmpl.Members.size(); ++index) {
+      const TemplateMember& m = tmpl.Members[index];
+      size_t start = used_;
+      // Looked up once for the whole array; null when it cannot be read.
+      const Template* sub = nullptr;
+      if (m.Kind == MemberKind::Template && depth < kMaxTemplateDepth) sub = doc_.Templates.Find(m.TypeName);
       if (m.Dims.empty()) {
         uint32_t value = 0;
-        if (!ReadValue(m, node, depth, &value)) return false;
-        if (m.Kind != MemberKind::Template && m.Kind != MemberKind::String) counts.push_back({&m.Name, value});
+        if (m.Kind == MemberKind::Template) {
+          if (!sub || !ReadMembers(*sub, node, depth + 1, nullptr)) return false;
+        } else {
+          if (!ReadValue(m, node, &value)) return false;
+          if (tmpl.SizedByMembers) counts_[countsBase + index] = value;
+        }
       } else {
         uint64_t total = 1;
         for (const ArrayDim& d : m.Dims) {
           uint64_t n = d.Value;
           if (!d.IsConstant) {
-            bool found = false;
-            for (auto it = counts.rbegin(); it != counts.rend(); ++it)
-              if (*it->first == d.MemberName) {
-                n = it->second;
-                found = true;
-                break;
-              }
-            if (!found) return false;
+            if (d.MemberIndex < 0 || size_t(d.MemberIndex) >= index) return false;
+            n = counts_[countsBase + size_t(d.MemberIndex)];
           }
           total *= n;
           // Every element takes at least one byte of the file (or of a
           // list already read): a larger count is a lie.
           if (total > t_.Remaining() + listLeft_ + 1) return false;
         }
-        for (uint64_t i = 0; i < total; ++i)
-          if (!ReadValue(m, node, depth, nullptr)) return false;
+        for (uint64_t i = 0; i < total; ++i) {
+          if (m.Kind == MemberKind::Template ? !sub || !ReadMembers(*sub, node, depth + 1, nullptr)
+                                             : !ReadValue(m, node, nullptr))
+            return false;
+          if (i == 0 && depth == 0) {
+            // Room for the rest as big as the first, within a bound set by
+            // what is left to read.
+            uint64_t first = used_ - start;
+            if (first * total <= 16 * (uint64_t(t_.Remaining()) + 8 * listLeft_ + 64) &&
+                start + first * total > node.Data.size())
+              node.Data.resize(start + size_t(first * total));
+          }
+        }
       }
-      if (slots) slots->push_back({m.Name, start, node.Data.size() - start});
+      if (slots) slots->push_back({m.Name, start, used_ - start});
     }
     return true;
   }
@@ -577,7 +690,7 @@ class Parser {
       if (tok.Type == T_CBRACE) return !ref.RefName.empty() || ref.RefHasId;
       if (tok.Type == T_NAME || tok.Type == T_NUMBER) {
         if (!ref.RefName.empty()) return false;
-        ref.RefName = std::move(tok.Text);
+        ref.RefName = tok.Text;
       } else if (tok.Type == T_GUID) {
         ref.RefId = tok.Id;
         ref.RefHasId = true;
@@ -621,7 +734,9 @@ class Parser {
     node->Type = tmpl->Id;
     node->TemplateName = templateName;
     listLeft_ = 0;
+    used_ = 0;
     if (!ReadMembers(*tmpl, *node, 0, &node->Members)) return false;
+    node->Data.resize(used_);
     // Values left in a binary list belong to no member.
     listLeft_ = 0;
     for (;;) {
@@ -654,6 +769,8 @@ class Parser {
   const TemplateSet* standard_;
   const uint8_t* list_ = nullptr;
   uint32_t listLeft_ = 0;
+  std::vector<uint32_t> counts_;
+  size_t used_ = 0;  // bytes written to the data of the node being read
   bool listFloat_ = false;
 };
 
@@ -762,6 +879,13 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
   FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return false;
   out.clear();
+  // One read of the size the file has now; whatever follows (a file still
+  // growing, or one with no size, like a pipe) in chunks after it.
+  struct stat info;
+  if (fstat(fileno(f), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+    out.resize(size_t(info.st_size));
+    out.resize(std::fread(out.data(), 1, out.size(), f));
+  }
   uint8_t buf[65536];
   size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
