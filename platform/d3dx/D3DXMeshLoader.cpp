@@ -1,7 +1,6 @@
 // Loading meshes, materials and skin weights from .x data objects.
 #include <cstring>
 #include <functional>
-#include <map>
 
 #include "D3DXMeshLoader.h"
 
@@ -19,6 +18,7 @@ class DataCursor {
   bool Pointer(const char*& out) { return Bytes(&out, sizeof(out)); }
   bool Bytes(void* out, size_t n) {
     if (n > left_) return false;
+    if (n == 0) return true;
     std::memcpy(out, p_, n);
     p_ += n;
     left_ -= n;
@@ -60,19 +60,29 @@ void ReleaseAll(std::vector<IDirectXFileData*>& objects) {
   objects.clear();
 }
 
-struct MeshFace {
+// Faces as one list of corners: face f has the corners from Start[f] to
+// Start[f + 1].
+struct FaceList {
+  std::vector<DWORD> Start{0};
   std::vector<DWORD> Corners;
+  size_t Count() const { return Start.size() - 1; }
+  DWORD Size(size_t f) const { return Start[f + 1] - Start[f]; }
+  const DWORD* Of(size_t f) const { return Corners.data() + Start[f]; }
 };
 
-bool ReadFaces(DataCursor& c, DWORD count, std::vector<MeshFace>& faces) {
+bool ReadFaces(DataCursor& c, DWORD count, FaceList& faces) {
   if (!c.Holds(count, 4)) return false;
-  faces.resize(count);
-  for (MeshFace& f : faces) {
+  faces.Start.assign(1, 0);
+  faces.Start.reserve(size_t(count) + 1);
+  faces.Corners.clear();
+  faces.Corners.reserve(size_t(count) * 3);
+  for (DWORD f = 0; f < count; ++f) {
     DWORD n;
     if (!c.Dword(n) || !c.Holds(n, 4)) return false;
-    f.Corners.resize(n);
-    for (DWORD& i : f.Corners)
-      if (!c.Dword(i)) return false;
+    size_t at = faces.Corners.size();
+    faces.Corners.resize(at + n);
+    c.Bytes(faces.Corners.data() + at, size_t(n) * 4);
+    faces.Start.push_back(DWORD(at + n));
   }
   return true;
 }
@@ -147,16 +157,16 @@ HRESULT ReadMeshObject(IDirectXFileData* data, LoadedMesh& out) {
   DataCursor c(p, size);
   DWORD nVertices, nFaces;
   if (!c.Dword(nVertices) || !c.Holds(nVertices, 12)) return D3DXERR_INVALIDDATA;
-  std::vector<D3DXVECTOR3> filePositions(nVertices);
-  for (D3DXVECTOR3& v : filePositions) c.Vector(v);
-  std::vector<MeshFace> faces;
+  // The file's vertices come first; copies for second normals follow.
+  out.Positions.resize(nVertices);
+  c.Bytes(out.Positions.data(), size_t(nVertices) * 12);
+  FaceList faces;
   if (!c.Dword(nFaces) || !ReadFaces(c, nFaces, faces)) return D3DXERR_INVALIDDATA;
-  for (const MeshFace& f : faces)
-    for (DWORD i : f.Corners)
-      if (i >= nVertices) return D3DXERR_INVALIDDATA;
+  for (DWORD i : faces.Corners)
+    if (i >= nVertices) return D3DXERR_INVALIDDATA;
 
   std::vector<D3DXVECTOR3> normals;
-  std::vector<MeshFace> faceNormals;
+  FaceList faceNormals;
   std::vector<D3DXVECTOR2> texCoords;
   std::vector<std::pair<DWORD, DWORD>> colours;
   std::vector<DWORD> faceMaterials;
@@ -181,13 +191,13 @@ HRESULT ReadMeshObject(IDirectXFileData* data, LoadedMesh& out) {
       DWORD n, nf;
       if (!cc.Dword(n) || !cc.Holds(n, 12)) continue;
       normals.resize(n);
-      for (D3DXVECTOR3& v : normals) cc.Vector(v);
+      cc.Bytes(normals.data(), size_t(n) * 12);
       if (!cc.Dword(nf) || !ReadFaces(cc, nf, faceNormals)) normals.clear();
     } else if (*type == TID_D3DRMMeshTextureCoords) {
       DWORD n;
       if (!cc.Dword(n) || !cc.Holds(n, 8)) continue;
       texCoords.resize(n);
-      for (D3DXVECTOR2& t : texCoords) cc.Bytes(&t, 8);
+      cc.Bytes(texCoords.data(), size_t(n) * 8);
     } else if (*type == TID_D3DRMMeshVertexColors) {
       DWORD n;
       if (!cc.Dword(n) || !cc.Holds(n, 20)) continue;
@@ -205,7 +215,7 @@ HRESULT ReadMeshObject(IDirectXFileData* data, LoadedMesh& out) {
         break;
       }
       faceMaterials.resize(nIndexes);
-      for (DWORD& m : faceMaterials) cc.Dword(m);
+      cc.Bytes(faceMaterials.data(), size_t(nIndexes) * 4);
       out.HasMaterialList = true;
       std::vector<IDirectXFileData*> materials = Children(child);
       for (IDirectXFileData* m : materials) {
@@ -228,8 +238,8 @@ HRESULT ReadMeshObject(IDirectXFileData* data, LoadedMesh& out) {
       bone.Name = name ? name : "";
       bone.Vertices.resize(n);
       bone.Weights.resize(n);
-      for (DWORD& v : bone.Vertices) cc.Dword(v);
-      for (float& w : bone.Weights) cc.Float(w);
+      cc.Bytes(bone.Vertices.data(), size_t(n) * 4);
+      cc.Bytes(bone.Weights.data(), size_t(n) * 4);
       if (!cc.Bytes(&bone.Offset, 64)) {
         result = D3DXERR_INVALIDDATA;
         break;
@@ -244,57 +254,67 @@ HRESULT ReadMeshObject(IDirectXFileData* data, LoadedMesh& out) {
   if (FAILED(result)) return result;
 
   DWORD triangles = 0;
-  for (const MeshFace& f : faces)
-    if (f.Corners.size() >= 3) triangles += DWORD(f.Corners.size() - 2);
+  for (size_t f = 0; f < faces.Count(); ++f)
+    if (faces.Size(f) >= 3) triangles += faces.Size(f) - 2;
   if (nVertices == 0 || triangles == 0) return D3DXERR_LOADEDMESHASNODATA;
 
   // Per-corner normals are used only when they match the faces exactly.
-  bool useNormals = !normals.empty() && faceNormals.size() == faces.size();
-  for (size_t f = 0; useNormals && f < faces.size(); ++f) {
-    if (faceNormals[f].Corners.size() != faces[f].Corners.size()) useNormals = false;
-    for (DWORD n : faceNormals[f].Corners)
-      if (n >= normals.size()) useNormals = false;
-  }
+  bool useNormals = !normals.empty() && faceNormals.Count() == faces.Count();
+  for (size_t f = 0; useNormals && f < faces.Count(); ++f)
+    if (faceNormals.Size(f) != faces.Size(f)) useNormals = false;
+  for (size_t k = 0; useNormals && k < faceNormals.Corners.size(); ++k)
+    if (faceNormals.Corners[k] >= normals.size()) useNormals = false;
   for (DWORD m : faceMaterials)
     if (m >= nMaterials) return D3DXERR_INVALIDDATA;
 
   out.HasNormals = useNormals;
   out.HasTexCoords = !texCoords.empty();
   out.HasColours = !colours.empty();
-  out.Positions = filePositions;
-  out.Normals.assign(nVertices, D3DXVECTOR3(0, 0, 0));
   std::vector<DWORD> fileVertexOf(nVertices);
   for (DWORD v = 0; v < nVertices; ++v) fileVertexOf[v] = v;
-  std::vector<bool> normalSet(nVertices, false);
-  std::multimap<DWORD, DWORD> copies;  // file vertex -> extra vertices
-  auto vertexFor = [&](DWORD fileVertex, const D3DXVECTOR3* normal) -> DWORD {
-    if (!normal) return fileVertex;
+  // Vertices that get a second normal are copied; the copies of one file
+  // vertex are chained through nextCopy (none: ~0u).
+  std::vector<bool> normalSet;
+  std::vector<DWORD> nextCopy;
+  if (useNormals) {
+    out.Normals.assign(nVertices, D3DXVECTOR3(0, 0, 0));
+    normalSet.assign(nVertices, false);
+    nextCopy.assign(nVertices, ~0u);
+  }
+  auto vertexFor = [&](DWORD fileVertex, const D3DXVECTOR3& normal) -> DWORD {
     if (!normalSet[fileVertex]) {
       normalSet[fileVertex] = true;
-      out.Normals[fileVertex] = *normal;
+      out.Normals[fileVertex] = normal;
       return fileVertex;
     }
-    if (out.Normals[fileVertex] == *normal) return fileVertex;
-    auto range = copies.equal_range(fileVertex);
-    for (auto it = range.first; it != range.second; ++it)
-      if (out.Normals[it->second] == *normal) return it->second;
+    DWORD last = fileVertex;
+    for (DWORD v = fileVertex; v != ~0u; v = nextCopy[v]) {
+      if (out.Normals[v] == normal) return v;
+      last = v;
+    }
     DWORD created = DWORD(out.Positions.size());
-    out.Positions.push_back(filePositions[fileVertex]);
-    out.Normals.push_back(*normal);
+    D3DXVECTOR3 position = out.Positions[fileVertex];
+    out.Positions.push_back(position);
+    out.Normals.push_back(normal);
     fileVertexOf.push_back(fileVertex);
-    copies.emplace(fileVertex, created);
+    nextCopy.push_back(~0u);
+    nextCopy[last] = created;
     return created;
   };
   out.Indices.reserve(size_t(triangles) * 3);
   out.Attributes.reserve(triangles);
-  for (size_t f = 0; f < faces.size(); ++f) {
-    const std::vector<DWORD>& corners = faces[f].Corners;
-    if (corners.size() < 3) continue;
+  std::vector<DWORD> vertex;
+  for (size_t f = 0; f < faces.Count(); ++f) {
+    const DWORD count = faces.Size(f);
+    if (count < 3) continue;
+    const DWORD* corners = faces.Of(f);
     DWORD attribute = faceMaterials.empty() ? 0 : faceMaterials[std::min(f, faceMaterials.size() - 1)];
-    std::vector<DWORD> vertex(corners.size());
-    for (size_t k = 0; k < corners.size(); ++k)
-      vertex[k] = vertexFor(corners[k], useNormals ? &normals[faceNormals[f].Corners[k]] : nullptr);
-    for (size_t k = 1; k + 1 < corners.size(); ++k) {  // a fan from the first corner
+    vertex.assign(corners, corners + count);
+    if (useNormals) {
+      const DWORD* normalOf = faceNormals.Of(f);
+      for (DWORD k = 0; k < count; ++k) vertex[k] = vertexFor(corners[k], normals[normalOf[k]]);
+    }
+    for (DWORD k = 1; k + 1 < count; ++k) {  // a fan from the first corner
       out.Indices.insert(out.Indices.end(), {vertex[0], vertex[k], vertex[k + 1]});
       out.Attributes.push_back(attribute);
     }
@@ -312,16 +332,13 @@ HRESULT ReadMeshObject(IDirectXFileData* data, LoadedMesh& out) {
     out.Colours.resize(total);
     for (size_t v = 0; v < total; ++v) out.Colours[v] = fileColours[fileVertexOf[v]];
   }
-  if (!out.HasNormals) out.Normals.clear();
   // Skin weights name file vertices; every copy of a vertex follows it.
-  std::vector<std::vector<DWORD>> meshVertices(nVertices);
-  for (size_t v = 0; v < total; ++v) meshVertices[fileVertexOf[v]].push_back(DWORD(v));
   for (RawBone& raw : rawBones) {
     LoadedBone bone;
     bone.Name = raw.Name;
     bone.Offset = raw.Offset;
     for (size_t k = 0; k < raw.Vertices.size(); ++k)
-      for (DWORD v : meshVertices[raw.Vertices[k]]) {
+      for (DWORD v = raw.Vertices[k]; v != ~0u; v = useNormals ? nextCopy[v] : ~0u) {
         bone.Vertices.push_back(v);
         bone.Weights.push_back(raw.Weights[k]);
       }
