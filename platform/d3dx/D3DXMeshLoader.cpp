@@ -79,10 +79,12 @@ bool ReadFaces(DataCursor& c, DWORD count, FaceList& faces) {
   for (DWORD f = 0; f < count; ++f) {
     DWORD n;
     if (!c.Dword(n) || !c.Holds(n, 4)) return false;
-    size_t at = faces.Corners.size();
-    faces.Corners.resize(at + n);
-    c.Bytes(faces.Corners.data() + at, size_t(n) * 4);
-    faces.Start.push_back(DWORD(at + n));
+    for (DWORD k = 0; k < n; ++k) {
+      DWORD corner;
+      c.Dword(corner);
+      faces.Corners.push_back(corner);
+    }
+    faces.Start.push_back(DWORD(faces.Corners.size()));
   }
   return true;
 }

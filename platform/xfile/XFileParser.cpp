@@ -134,6 +134,11 @@ constexpr CharSet kDelimiters{kDelimiterChars, sizeof kDelimiterChars};  // with
 constexpr char kBlankChars[] = " \t\r\n";
 constexpr CharSet kBlanks{kBlankChars, sizeof kBlankChars};  // with the '\0'
 
+// Exact in a double: a decimal with at most 2^53 as its digits, divided by
+// one of these, is rounded once, as the general parser rounds it.
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 // Yields tokens from the text or the binary form, never reading past the end.
 class Tokenizer {
  public:
@@ -173,7 +178,33 @@ class Tokenizer {
       if (!((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.')) return false;
       break;
     }
+    // Digits with at most one point, read as they are scanned; anything
+    // else before the delimiter goes to the general parser.
     const uint8_t* q = p_;
+    bool negative = false;
+    if (*q == '-' || *q == '+') negative = *q++ == '-';
+    uint64_t mantissa = 0;
+    int digits = 0, fraction = 0;
+    bool point = false;
+    for (; q < end_; ++q) {
+      unsigned digit = unsigned(*q) - '0';
+      if (digit < 10) {
+        mantissa = mantissa * 10 + digit;  // wraps only past 19 digits, which are refused
+        ++digits;
+        fraction += point;
+      } else if (*q == '.' && !point) {
+        point = true;
+      } else {
+        break;
+      }
+    }
+    if ((q == end_ || kDelimiters.Has(*q)) && digits > 0 && digits <= 19 && mantissa <= (uint64_t(1) << 53) &&
+        fraction <= 22) {
+      double v = double(mantissa) / kPowersOfTen[fraction];
+      out = negative ? -v : v;
+      p_ = q;
+      return true;
+    }
     while (q < end_ && !kDelimiters.Has(*q)) ++q;
     if (!ParseNumber(reinterpret_cast<const char*>(p_), reinterpret_cast<const char*>(q), out)) return false;
     p_ = q;
@@ -249,8 +280,6 @@ class Tokenizer {
   // the value when it is exact in a double after one correctly rounded
   // division (so the same as the general parser gives); false otherwise.
   static bool ParsePlainDecimal(const char* b, const char* e, double& out) {
-    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     bool negative = false;
     if (b < e && (*b == '-' || *b == '+')) negative = *b++ == '-';
     uint64_t mantissa = 0;
@@ -269,7 +298,7 @@ class Tokenizer {
       }
     }
     if (digits == 0 || mantissa > (uint64_t(1) << 53) || fraction > 22) return false;
-    double v = double(mantissa) / kPowers[fraction];
+    double v = double(mantissa) / kPowersOfTen[fraction];
     out = negative ? -v : v;
     return true;
   }
