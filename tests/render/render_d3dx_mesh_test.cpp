@@ -5,67 +5,28 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "tests/render/RenderTestDevice.h"
 
 namespace {
 
 constexpr UINT kWidth = 64;
 constexpr UINT kHeight = 48;
 
-LRESULT CALLBACK TestWindowProc(HWND window, UINT message, WPARAM w, LPARAM l) {
-  return DefWindowProcA(window, message, w, l);
-}
-
-class D3DXMeshDraw : public ::testing::Test {
+class D3DXMeshDraw : public ::testing::Test, protected RenderTestDevice {
  protected:
   void SetUp() override {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = TestWindowProc;
-    wc.lpszClassName = "D3DXMeshDrawTest";
-    RegisterClassA(&wc);
-    window_ = CreateWindowExA(0, "D3DXMeshDrawTest", "d3dx", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight, nullptr,
-                              nullptr, nullptr, nullptr);
-    ASSERT_NE(window_, nullptr);
-    d3d_ = Direct3DCreate8(D3D_SDK_VERSION);
-    ASSERT_NE(d3d_, nullptr);
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = kWidth;
-    pp.BackBufferHeight = kHeight;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.BackBufferCount = 1;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.hDeviceWindow = window_;
-    pp.Windowed = TRUE;
-    pp.EnableAutoDepthStencil = TRUE;
-    pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-    ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, window_, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device_),
-              D3D_OK);
+    ASSERT_TRUE(OpenDevice(kWidth, kHeight));
     // Positions are clip coordinates; colours come from the vertices.
-    device_->SetRenderState(D3DRS_LIGHTING, FALSE);
-    device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    Device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
   }
 
-  void TearDown() override {
-    if (device_) device_->Release();
-    if (d3d_) d3d_->Release();
-    if (window_) DestroyWindow(window_);
-  }
-
-  uint32_t Pixel(UINT x, UINT y) {
-    IDirect3DSurface8* surface = nullptr;
-    EXPECT_EQ(device_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &surface), D3D_OK);
-    D3DLOCKED_RECT locked{};
-    EXPECT_EQ(surface->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
-    uint32_t p;
-    std::memcpy(&p, static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch + 4 * x, 4);
-    surface->UnlockRect();
-    surface->Release();
-    return p & 0xFFFFFF;
-  }
+  void TearDown() override { CloseDevice(); }
 
   // The first Mesh object of a text .x file.
   IDirectXFileData* MeshObject(const std::string& text) {
@@ -83,9 +44,6 @@ class D3DXMeshDraw : public ::testing::Test {
     return data;
   }
 
-  HWND window_ = nullptr;
-  IDirect3D8* d3d_ = nullptr;
-  IDirect3DDevice8* device_ = nullptr;
   std::string text_;
 };
 
@@ -108,13 +66,13 @@ TEST_F(D3DXMeshDraw, SubsetsDrawTheirOwnFacesOnly) {
   ID3DXMesh* mesh = nullptr;
   DWORD materials = 0;
   ID3DXBuffer* materialBuffer = nullptr;
-  ASSERT_EQ(D3D_OK, D3DXLoadMeshFromXof(data, D3DXMESH_MANAGED, device_, nullptr, &materialBuffer, &materials, &mesh));
+  ASSERT_EQ(D3D_OK, D3DXLoadMeshFromXof(data, D3DXMESH_MANAGED, Device, nullptr, &materialBuffer, &materials, &mesh));
   data->Release();
   materialBuffer->Release();
   ASSERT_EQ(2u, materials);
   D3DXMATRIX identity;
   D3DXMatrixIdentity(&identity);
-  device_->SetTransform(D3DTS_WORLD, &identity);
+  Device->SetTransform(D3DTS_WORLD, &identity);
   ASSERT_EQ(D3D_OK, mesh->DrawSubset(1));
   EXPECT_EQ(0x000000u, Pixel(kWidth / 4, kHeight / 2));
   EXPECT_EQ(0x00FF00u, Pixel(3 * kWidth / 4, kHeight / 2));
@@ -122,7 +80,7 @@ TEST_F(D3DXMeshDraw, SubsetsDrawTheirOwnFacesOnly) {
   EXPECT_EQ(0xFF0000u, Pixel(kWidth / 4, kHeight / 2));
   // The same after sorting by attribute.
   ASSERT_EQ(D3D_OK, mesh->OptimizeInplace(D3DXMESHOPT_COMPACT | D3DXMESHOPT_ATTRSORT, nullptr, nullptr, nullptr, nullptr));
-  device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+  Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
   ASSERT_EQ(D3D_OK, mesh->DrawSubset(0));
   EXPECT_EQ(0xFF0000u, Pixel(kWidth / 4, kHeight / 2));
   EXPECT_EQ(0x000000u, Pixel(3 * kWidth / 4, kHeight / 2));
@@ -144,7 +102,7 @@ TEST_F(D3DXMeshDraw, BlendedMeshFollowsItsBones) {
   IDirectXFileData* data = MeshObject(kSkinnedSquare);
   ASSERT_NE(nullptr, data);
   ID3DXSkinMesh* skin = nullptr;
-  ASSERT_EQ(D3D_OK, D3DXLoadSkinMeshFromXof(data, 0, device_, nullptr, nullptr, nullptr, nullptr, nullptr, &skin));
+  ASSERT_EQ(D3D_OK, D3DXLoadSkinMeshFromXof(data, 0, Device, nullptr, nullptr, nullptr, nullptr, nullptr, &skin));
   data->Release();
   DWORD combos = 0;
   ID3DXBuffer* table = nullptr;
@@ -161,12 +119,12 @@ TEST_F(D3DXMeshDraw, BlendedMeshFollowsItsBones) {
   DWORD used = 0;
   for (DWORD j = 0; j < 2; ++j)
     if (c[0].BoneId[j] != 0xFFFFFFFF) {
-      device_->SetTransform(D3DTS_WORLDMATRIX(j), &bone[c[0].BoneId[j]]);
+      Device->SetTransform(D3DTS_WORLDMATRIX(j), &bone[c[0].BoneId[j]]);
       used = j;
     }
-  device_->SetRenderState(D3DRS_VERTEXBLEND, used);
+  Device->SetRenderState(D3DRS_VERTEXBLEND, used);
   ASSERT_EQ(D3D_OK, blended->DrawSubset(0));
-  device_->SetRenderState(D3DRS_VERTEXBLEND, 0);
+  Device->SetRenderState(D3DRS_VERTEXBLEND, 0);
   EXPECT_EQ(0x000000u, Pixel(20, kHeight / 2));   // left of x = -0.25
   EXPECT_EQ(0xFFFFFFu, Pixel(26, kHeight / 2));
   EXPECT_EQ(0xFFFFFFu, Pixel(52, kHeight / 2));   // stretched to the right

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/win32/win_sdl.h"
+#include "tests/render/RenderTestDevice.h"
 
 namespace {
 
@@ -23,14 +24,10 @@ void PushFocus(HWND window, Uint8 which) {
 }
 
 TEST(DSoundFocus, MutedWhileTheWindowIsNotInFocus) {
-  WNDCLASSA windowClass = {};
-  windowClass.lpfnWndProc = DefWindowProcA;
-  windowClass.hInstance = GetModuleHandleA(nullptr);
-  windowClass.lpszClassName = "Sound Focus Test";
-  ASSERT_NE(RegisterClassA(&windowClass), 0);
-  HWND window = CreateWindowExA(0, "Sound Focus Test", "Pelmora", 0x10CE0000, 0, 0, 320, 240, nullptr, nullptr,
-                                GetModuleHandleA(nullptr), nullptr);
-  ASSERT_NE(window, nullptr);
+  RenderTestDevice screen;
+  // The game's own windowed style.
+  ASSERT_TRUE(screen.OpenWindow(320, 240, WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX));
+  HWND window = screen.Window;
   ASSERT_NE(GetSdlWindow(window), nullptr);
 
   DSoundUseManualOutput(true);
@@ -69,7 +66,7 @@ TEST(DSoundFocus, MutedWhileTheWindowIsNotInFocus) {
 
   buffer->Release();
   ds->Release();
-  DestroyWindow(window);
+  screen.CloseDevice();
 }
 
 }  // namespace

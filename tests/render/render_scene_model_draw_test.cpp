@@ -8,53 +8,29 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "scene/AnimatedModel.h"
 #include "scene/TextureCache.h"
+#include "tests/render/RenderTestDevice.h"
 
 namespace {
 
 constexpr UINT kWidth = 64;
 constexpr UINT kHeight = 48;
 
-LRESULT CALLBACK TestWindowProc(HWND window, UINT message, WPARAM w, LPARAM l) {
-  return DefWindowProcA(window, message, w, l);
-}
-
-class ModelDraw : public ::testing::Test {
+class ModelDraw : public ::testing::Test, protected RenderTestDevice {
  protected:
   void SetUp() override {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = TestWindowProc;
-    wc.lpszClassName = "ModelDrawTest";
-    RegisterClassA(&wc);
-    window_ = CreateWindowExA(0, "ModelDrawTest", "model", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight, nullptr,
-                              nullptr, nullptr, nullptr);
-    ASSERT_NE(window_, nullptr);
-    d3d_ = Direct3DCreate8(D3D_SDK_VERSION);
-    ASSERT_NE(d3d_, nullptr);
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = kWidth;
-    pp.BackBufferHeight = kHeight;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.BackBufferCount = 1;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.hDeviceWindow = window_;
-    pp.Windowed = TRUE;
-    pp.EnableAutoDepthStencil = TRUE;
-    pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-    ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, window_, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device_),
-              D3D_OK);
+    ASSERT_TRUE(OpenDevice(kWidth, kHeight));
     // World positions are clip coordinates; the colour is the material's
     // ambient (its diffuse) under white ambient light.
-    device_->SetRenderState(D3DRS_LIGHTING, TRUE);
-    device_->SetRenderState(D3DRS_AMBIENT, 0xFFFFFFFF);
-    device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    device_->SetRenderState(D3DRS_ZENABLE, FALSE);
+    Device->SetRenderState(D3DRS_LIGHTING, TRUE);
+    Device->SetRenderState(D3DRS_AMBIENT, 0xFFFFFFFF);
+    Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    Device->SetRenderState(D3DRS_ZENABLE, FALSE);
     Clear();
     char pattern[] = "/tmp/pelmora_model_draw_XXXXXX";
     ASSERT_NE(nullptr, mkdtemp(pattern));
@@ -64,29 +40,14 @@ class ModelDraw : public ::testing::Test {
   void TearDown() override {
     for (const std::string& f : files_) std::remove(f.c_str());
     if (!folder_.empty()) rmdir(folder_.c_str());
-    if (device_) device_->Release();
-    if (d3d_) d3d_->Release();
-    if (window_) DestroyWindow(window_);
+    CloseDevice();
   }
 
-  void Clear() { device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0); }
-
-  uint32_t Pixel(UINT x, UINT y) {
-    IDirect3DSurface8* surface = nullptr;
-    EXPECT_EQ(device_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &surface), D3D_OK);
-    D3DLOCKED_RECT locked{};
-    EXPECT_EQ(surface->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
-    uint32_t p;
-    std::memcpy(&p, static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch + 4 * x, 4);
-    surface->UnlockRect();
-    surface->Release();
-    return p & 0xFFFFFF;
-  }
+  void Clear() { Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0); }
 
   int LitPixels() {
     int lit = 0;
-    for (UINT y = 0; y < kHeight; ++y)
-      for (UINT x = 0; x < kWidth; ++x) lit += Pixel(x, y) != 0;
+    for (uint32_t p : Pixels()) lit += p != 0;
     return lit;
   }
 
@@ -95,15 +56,12 @@ class ModelDraw : public ::testing::Test {
     std::string path = folder_ + "/model" + std::to_string(files_.size()) + ".x";
     std::ofstream(path, std::ios::binary) << "xof 0302txt 0032\n" << text;
     files_.push_back(path);
-    std::unique_ptr<AnimatedModel> model(new AnimatedModel("unused.x", device_));
+    std::unique_ptr<AnimatedModel> model(new AnimatedModel("unused.x", Device));
     model->FilePath = path;
     EXPECT_EQ(S_OK, model->Load());
     return model;
   }
 
-  HWND window_ = nullptr;
-  IDirect3D8* d3d_ = nullptr;
-  IDirect3DDevice8* device_ = nullptr;
   std::string folder_;
   std::vector<std::string> files_;
 };
@@ -152,11 +110,11 @@ TEST_F(ModelDraw, OnlyTheFrameNamedVintBlends) {
   EXPECT_EQ(0x00FF00u, Pixel(32, 24));
   EXPECT_EQ(0x00FF00u, Pixel(48, 24));
   DWORD value = 1;
-  device_->GetRenderState(D3DRS_ALPHABLENDENABLE, &value);
+  Device->GetRenderState(D3DRS_ALPHABLENDENABLE, &value);
   EXPECT_EQ(FALSE, value);
-  device_->GetRenderState(D3DRS_ALPHATESTENABLE, &value);
+  Device->GetRenderState(D3DRS_ALPHATESTENABLE, &value);
   EXPECT_EQ(FALSE, value);
-  device_->GetRenderState(D3DRS_ALPHAREF, &value);
+  Device->GetRenderState(D3DRS_ALPHAREF, &value);
   EXPECT_EQ(7u, value);
 }
 
@@ -235,7 +193,7 @@ TEST_F(ModelDraw, SkinFollowsItsAnimatedBones) {
   EXPECT_EQ(0x000000u, Pixel(60, 24));
   EXPECT_EQ(0x0000FFu, Pixel(4, 44));
   DWORD blend = 1;
-  device_->GetRenderState(D3DRS_VERTEXBLEND, &blend);
+  Device->GetRenderState(D3DRS_VERTEXBLEND, &blend);
   EXPECT_EQ(0u, blend);
   // Moving the whole model moves the skin with it.
   Clear();
@@ -272,7 +230,7 @@ TEST_F(ModelDraw, CombinationsBeyondTheBlendMatricesDrawInTheSoftwarePass) {
     std::string path = folder_ + "/three" + std::to_string(matrices) + ".x";
     std::ofstream(path, std::ios::binary) << "xof 0302txt 0032\n" << kThreeBoneSkin;
     files_.push_back(path);
-    AnimatedModel model("unused.x", device_);
+    AnimatedModel model("unused.x", Device);
     model.DeviceCaps.MaxVertexBlendMatrices = matrices;
     model.FilePath = path;
     ASSERT_EQ(S_OK, model.Load());
@@ -290,19 +248,19 @@ TEST_F(ModelDraw, CombinationsBeyondTheBlendMatricesDrawInTheSoftwarePass) {
     EXPECT_EQ(0x000000u, Pixel(60, 24));
     if (matrices == 2) {  // the pass switches software processing off again
       DWORD software = 1;
-      device_->GetRenderState(D3DRS_SOFTWAREVERTEXPROCESSING, &software);
+      Device->GetRenderState(D3DRS_SOFTWAREVERTEXPROCESSING, &software);
       EXPECT_EQ(FALSE, software);
     }
   }
 }
 
 TEST_F(ModelDraw, RealWorldSkinnedModelDrawsAndMovesWithItsAnimation) {
-  AnimatedModel model("unused.x", device_);
+  AnimatedModel model("unused.x", Device);
   model.FilePath = std::string(PELMORA_TESTDATA) + "/xfile/Testwuson.X";
   ASSERT_EQ(S_OK, model.Load());
   ASSERT_GT(model.Roots->Radius, 0.0f);
   // The file has no materials: unlit, its faces show white.
-  device_->SetRenderState(D3DRS_LIGHTING, FALSE);
+  Device->SetRenderState(D3DRS_LIGHTING, FALSE);
   // Fit the bounding sphere into the view.
   D3DXMATRIX scale;
   const D3DXVECTOR3 c = model.Roots->Centre;
@@ -310,16 +268,16 @@ TEST_F(ModelDraw, RealWorldSkinnedModelDrawsAndMovesWithItsAnimation) {
   D3DXMatrixScaling(&scale, 0.9f / model.Roots->Radius, 0.9f / model.Roots->Radius, 0.001f);
   D3DXMatrixMultiply(&model.LocalPlacement, &model.LocalPlacement, &scale);
   D3DXMatrixTranslation(&model.WorldPlacement, 0, 0, 0.5f);
-  std::vector<uint32_t> first, later;
   model.SetTime(0);
   ASSERT_EQ(S_OK, model.Draw());
   int lit = LitPixels();
   EXPECT_GT(lit, 60);
-  for (UINT i = 0; i < kWidth * kHeight; ++i) first.push_back(Pixel(i % kWidth, i / kWidth));
+  const std::vector<uint32_t> first = Pixels();
   Clear();
   model.SetTime(2400);
   ASSERT_EQ(S_OK, model.Draw());
-  for (UINT i = 0; i < kWidth * kHeight; ++i) later.push_back(Pixel(i % kWidth, i / kWidth));
+  const std::vector<uint32_t> later = Pixels();
+  EXPECT_EQ(first.size(), size_t(kWidth) * kHeight);
   EXPECT_NE(first, later);
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "scene/ScreenImage.h"
+#include "tests/render/RenderTestDevice.h"
 #include "tests/win32_files_temp_folder.h"
 
 namespace {
@@ -19,10 +20,6 @@ namespace {
 constexpr UINT kWidth = 64;
 constexpr UINT kHeight = 48;
 constexpr DWORD kBackground = 0xFF204060;
-
-LRESULT CALLBACK TestWindowProc(HWND window, UINT message, WPARAM w, LPARAM l) {
-  return DefWindowProcA(window, message, w, l);
-}
 
 // An uncompressed 32-bit top-down TGA, pixels 0xAARRGGBB top row first.
 void WriteTga(const std::string& path, UINT width, UINT height, const std::vector<uint32_t>& pixels) {
@@ -36,59 +33,17 @@ void WriteTga(const std::string& path, UINT width, UINT height, const std::vecto
   }
 }
 
-class SceneRender : public TempFolderTest {
+class SceneRender : public TempFolderTest, protected RenderTestDevice {
  protected:
   void SetUp() override {
     TempFolderTest::SetUp();
     ASSERT_EQ(mkdir("Textures", 0755), 0);
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = TestWindowProc;
-    wc.lpszClassName = "SceneRenderTest";
-    RegisterClassA(&wc);
-    Window = CreateWindowExA(0, "SceneRenderTest", "scene", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight, nullptr,
-                             nullptr, nullptr, nullptr);
-    ASSERT_NE(Window, nullptr);
-    Direct3D = Direct3DCreate8(D3D_SDK_VERSION);
-    ASSERT_NE(Direct3D, nullptr);
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = kWidth;
-    pp.BackBufferHeight = kHeight;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.BackBufferCount = 1;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.hDeviceWindow = Window;
-    pp.Windowed = TRUE;
-    pp.EnableAutoDepthStencil = TRUE;
-    pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-    ASSERT_EQ(Direct3D->CreateDevice(0, D3DDEVTYPE_HAL, Window, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &Device),
-              D3D_OK);
+    ASSERT_TRUE(OpenDevice(kWidth, kHeight));
   }
 
   void TearDown() override {
-    if (Device) {
-      EXPECT_EQ(Device->Release(), 0u);
-    }
-    if (Direct3D) Direct3D->Release();
-    if (Window) DestroyWindow(Window);
+    EXPECT_EQ(CloseDevice(), 0u);
     TempFolderTest::TearDown();
-  }
-
-  // The back buffer as 0xRRGGBB.
-  std::vector<uint32_t> Pixels() {
-    IDirect3DSurface8* surface = nullptr;
-    EXPECT_EQ(Device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &surface), D3D_OK);
-    D3DLOCKED_RECT locked{};
-    EXPECT_EQ(surface->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
-    std::vector<uint32_t> out(kWidth * kHeight);
-    for (UINT y = 0; y < kHeight; ++y)
-      for (UINT x = 0; x < kWidth; ++x) {
-        uint32_t p;
-        std::memcpy(&p, static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch + 4 * x, 4);
-        out[y * kWidth + x] = p & 0xFFFFFF;
-      }
-    surface->UnlockRect();
-    surface->Release();
-    return out;
   }
 
   void Clear() { ASSERT_EQ(Device->Clear(0, nullptr, D3DCLEAR_TARGET, kBackground, 1.0f, 0), D3D_OK); }
@@ -105,10 +60,6 @@ class SceneRender : public TempFolderTest {
     texture->UnlockRect(level);
     return out;
   }
-
-  HWND Window = nullptr;
-  IDirect3D8* Direct3D = nullptr;
-  IDirect3DDevice8* Device = nullptr;
 };
 
 TEST_F(SceneRender, TexturesFromFilesArePowersOfTwoWithAFullMipChain) {

@@ -7,12 +7,13 @@
 #include <windows.h>
 
 #include <cstdlib>
-#include <memory>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "scene/Bounds.h"
 #include "scene/ShadowVolume.h"
+#include "tests/render/RenderTestDevice.h"
 
 namespace {
 
@@ -33,10 +34,6 @@ struct MeshVertex {  // XYZ | NORMAL | TEX1
   D3DXVECTOR3 position, normal;
   float u, v;
 };
-
-LRESULT CALLBACK TestWindowProc(HWND window, UINT message, WPARAM w, LPARAM l) {
-  return DefWindowProcA(window, message, w, l);
-}
 
 // The eight corners of a cube of side 1 around the origin, and its twelve
 // triangles wound clockwise seen from outside.
@@ -62,54 +59,16 @@ std::vector<WORD> CubeTriangles() {
   return indices;
 }
 
-class ShadowPass : public ::testing::Test {
+class ShadowPass : public ::testing::Test, protected RenderTestDevice {
  protected:
-  void SetUp() override {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = TestWindowProc;
-    wc.lpszClassName = "ShadowPassTest";
-    RegisterClassA(&wc);
-    window_ = CreateWindowExA(0, "ShadowPassTest", "shadow", WS_POPUP | WS_VISIBLE, 0, 0, kSize, kSize, nullptr,
-                              nullptr, nullptr, nullptr);
-    ASSERT_NE(window_, nullptr);
-    d3d_ = Direct3DCreate8(D3D_SDK_VERSION);
-    ASSERT_NE(d3d_, nullptr);
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = kSize;
-    pp.BackBufferHeight = kSize;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.BackBufferCount = 1;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.hDeviceWindow = window_;
-    pp.Windowed = TRUE;
-    pp.EnableAutoDepthStencil = TRUE;
-    pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-    ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, window_, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device_),
-              D3D_OK);
-  }
-  void TearDown() override {
-    if (device_) device_->Release();
-    if (d3d_) d3d_->Release();
-    if (window_) DestroyWindow(window_);
-  }
-
-  uint32_t Pixel(UINT x, UINT y) {
-    IDirect3DSurface8* surface = nullptr;
-    EXPECT_EQ(device_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &surface), D3D_OK);
-    D3DLOCKED_RECT locked{};
-    EXPECT_EQ(surface->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
-    uint32_t p;
-    std::memcpy(&p, static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch + 4 * x, 4);
-    surface->UnlockRect();
-    surface->Release();
-    return p & 0xFFFFFF;
-  }
+  void SetUp() override { ASSERT_TRUE(OpenDevice(kSize, kSize)); }
+  void TearDown() override { CloseDevice(); }
 
   ID3DXMesh* MakeCubeMesh() {
     const std::vector<D3DXVECTOR3> corners = CubeCorners();
     const std::vector<WORD> indices = CubeTriangles();
     ID3DXMesh* mesh = nullptr;
-    EXPECT_EQ(D3DXCreateMeshFVF(12, 8, D3DXMESH_SYSTEMMEM, D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1, device_, &mesh),
+    EXPECT_EQ(D3DXCreateMeshFVF(12, 8, D3DXMESH_SYSTEMMEM, D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1, Device, &mesh),
               D3D_OK);
     BYTE* data;
     mesh->LockVertexBuffer(0, &data);
@@ -123,61 +82,57 @@ class ShadowPass : public ::testing::Test {
 
   // The game controller's two stencil passes over the volumes.
   void DrawShadowVolumes(const D3DXMATRIX& world, ShadowVolume& volume) {
-    device_->Clear(0, nullptr, D3DCLEAR_STENCIL, 1, 1.0f, 0);
-    device_->SetTexture(0, nullptr);
-    device_->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
-    device_->SetRenderState(D3DRS_STENCILENABLE, TRUE);
-    device_->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
-    device_->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
-    device_->SetRenderState(D3DRS_STENCILZFAIL, D3DSTENCILOP_KEEP);
-    device_->SetRenderState(D3DRS_STENCILFAIL, D3DSTENCILOP_KEEP);
-    device_->SetRenderState(D3DRS_STENCILREF, 1);
-    device_->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_INCR);
-    device_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-    device_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ZERO);
-    device_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
-    device_->SetTransform(D3DTS_WORLD, &world);
-    volume.Draw(device_);
-    device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
-    device_->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_DECR);
-    device_->SetTransform(D3DTS_WORLD, &world);
-    volume.Draw(device_);
-    device_->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_GOURAUD);
-    device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
-    device_->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
-    device_->SetRenderState(D3DRS_STENCILENABLE, FALSE);
-    device_->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    Device->Clear(0, nullptr, D3DCLEAR_STENCIL, 1, 1.0f, 0);
+    Device->SetTexture(0, nullptr);
+    Device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+    Device->SetRenderState(D3DRS_STENCILENABLE, TRUE);
+    Device->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
+    Device->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
+    Device->SetRenderState(D3DRS_STENCILZFAIL, D3DSTENCILOP_KEEP);
+    Device->SetRenderState(D3DRS_STENCILFAIL, D3DSTENCILOP_KEEP);
+    Device->SetRenderState(D3DRS_STENCILREF, 1);
+    Device->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_INCR);
+    Device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    Device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ZERO);
+    Device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+    Device->SetTransform(D3DTS_WORLD, &world);
+    volume.Draw(Device);
+    Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
+    Device->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_DECR);
+    Device->SetTransform(D3DTS_WORLD, &world);
+    volume.Draw(Device);
+    Device->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_GOURAUD);
+    Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+    Device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+    Device->SetRenderState(D3DRS_STENCILENABLE, FALSE);
+    Device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
   }
 
   // The game controller's darkening quad over the counted pixels.
   void DrawShadowQuad(IDirect3DVertexBuffer8* quad) {
-    device_->SetRenderState(D3DRS_ZENABLE, FALSE);
-    device_->SetRenderState(D3DRS_STENCILENABLE, TRUE);
-    device_->SetRenderState(D3DRS_FOGENABLE, FALSE);
-    device_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-    device_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    device_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    device_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    device_->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-    device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    device_->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-    device_->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-    device_->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-    device_->SetRenderState(D3DRS_STENCILREF, 1);
-    device_->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_LESSEQUAL);
-    device_->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_KEEP);
-    device_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
-    device_->SetStreamSource(0, quad, sizeof(ScreenVertex));
-    device_->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
-    device_->SetRenderState(D3DRS_ZENABLE, TRUE);
-    device_->SetRenderState(D3DRS_STENCILENABLE, FALSE);
-    device_->SetRenderState(D3DRS_FOGENABLE, TRUE);
-    device_->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    Device->SetRenderState(D3DRS_ZENABLE, FALSE);
+    Device->SetRenderState(D3DRS_STENCILENABLE, TRUE);
+    Device->SetRenderState(D3DRS_FOGENABLE, FALSE);
+    Device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    Device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    Device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    Device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    Device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    Device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    Device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    Device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    Device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    Device->SetRenderState(D3DRS_STENCILREF, 1);
+    Device->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_LESSEQUAL);
+    Device->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_KEEP);
+    Device->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+    Device->SetStreamSource(0, quad, sizeof(ScreenVertex));
+    Device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+    Device->SetRenderState(D3DRS_ZENABLE, TRUE);
+    Device->SetRenderState(D3DRS_STENCILENABLE, FALSE);
+    Device->SetRenderState(D3DRS_FOGENABLE, TRUE);
+    Device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
   }
-
-  HWND window_ = nullptr;
-  IDirect3D8* d3d_ = nullptr;
-  IDirect3DDevice8* device_ = nullptr;
 };
 
 enum class Seen { Background, Box, Floor, Shadow };
@@ -196,24 +151,24 @@ TEST_F(ShadowPass, DarkensExactlyTheFloorInTheBoxShadow) {
   D3DXMatrixPerspectiveFovLH(&projection, D3DX_PI / 3, 1, 1, 50);
   D3DXMatrixTranslation(&world, boxCentre.x, boxCentre.y, boxCentre.z);
   D3DXMatrixIdentity(&identity);
-  device_->SetTransform(D3DTS_VIEW, &view);
-  device_->SetTransform(D3DTS_PROJECTION, &projection);
-  device_->SetRenderState(D3DRS_LIGHTING, FALSE);
+  Device->SetTransform(D3DTS_VIEW, &view);
+  Device->SetTransform(D3DTS_PROJECTION, &projection);
+  Device->SetRenderState(D3DRS_LIGHTING, FALSE);
 
   // The scene: a white floor and a red box, lit by nothing but their colours.
-  device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF0000FF, 1.0f, 0);
-  device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-  device_->SetVertexShader(kColourFvf);
+  Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF0000FF, 1.0f, 0);
+  Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  Device->SetVertexShader(kColourFvf);
   const ColourVertex floor[4] = {{-4, 0, -4, 0xFFFFFFFF}, {-4, 0, 4, 0xFFFFFFFF}, {4, 0, -4, 0xFFFFFFFF},
                                  {4, 0, 4, 0xFFFFFFFF}};
-  device_->SetTransform(D3DTS_WORLD, &identity);
-  ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, floor, sizeof(ColourVertex)), D3D_OK);
+  Device->SetTransform(D3DTS_WORLD, &identity);
+  ASSERT_EQ(Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, floor, sizeof(ColourVertex)), D3D_OK);
   std::vector<ColourVertex> box;
   const std::vector<D3DXVECTOR3> corners = CubeCorners();
   for (WORD i : CubeTriangles()) box.push_back({corners[i].x, corners[i].y, corners[i].z, 0xFFFF0000});
-  device_->SetTransform(D3DTS_WORLD, &world);
-  ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 12, box.data(), sizeof(ColourVertex)), D3D_OK);
-  device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+  Device->SetTransform(D3DTS_WORLD, &world);
+  ASSERT_EQ(Device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 12, box.data(), sizeof(ColourVertex)), D3D_OK);
+  Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
 
   // The box's volume, built in its own space (a translation leaves the light
   // as it is).
@@ -225,8 +180,8 @@ TEST_F(ShadowPass, DarkensExactlyTheFloorInTheBoxShadow) {
   DrawShadowVolumes(world, *volume);
 
   IDirect3DVertexBuffer8* quad = nullptr;
-  ASSERT_EQ(device_->CreateVertexBuffer(4 * sizeof(ScreenVertex), D3DUSAGE_WRITEONLY, D3DFVF_XYZRHW | D3DFVF_DIFFUSE,
-                                        D3DPOOL_MANAGED, &quad),
+  ASSERT_EQ(Device->CreateVertexBuffer(4 * sizeof(ScreenVertex), D3DUSAGE_WRITEONLY, D3DFVF_XYZRHW | D3DFVF_DIFFUSE,
+                                       D3DPOOL_MANAGED, &quad),
             D3D_OK);
   BYTE* data;
   quad->Lock(0, 0, &data, 0);

@@ -7,11 +7,11 @@
 #include <sys/stat.h>
 #include <windows.h>
 
-#include <cstring>
 #include <string>
 
 #include "../win32_files_temp_folder.h"
 #include "scene/StaticMesh.h"
+#include "tests/render/RenderTestDevice.h"
 
 namespace {
 
@@ -46,11 +46,7 @@ std::string BlueTga() {
   return tga;
 }
 
-LRESULT CALLBACK TestWindowProc(HWND window, UINT message, WPARAM w, LPARAM l) {
-  return DefWindowProcA(window, message, w, l);
-}
-
-class StaticMeshDraw : public TempFolderTest {
+class StaticMeshDraw : public TempFolderTest, protected RenderTestDevice {
  protected:
   void SetUp() override {
     TempFolderTest::SetUp();
@@ -59,65 +55,29 @@ class StaticMeshDraw : public TempFolderTest {
     Put("Meshes/three.x", kMesh);
     Put("Textures/blue.tga", BlueTga());
 
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = TestWindowProc;
-    wc.lpszClassName = "StaticMeshDrawTest";
-    RegisterClassA(&wc);
-    window_ = CreateWindowExA(0, "StaticMeshDrawTest", "mesh", WS_POPUP | WS_VISIBLE, 0, 0, kSize, kSize, nullptr,
-                              nullptr, nullptr, nullptr);
-    ASSERT_NE(window_, nullptr);
-    d3d_ = Direct3DCreate8(D3D_SDK_VERSION);
-    ASSERT_NE(d3d_, nullptr);
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = kSize;
-    pp.BackBufferHeight = kSize;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.BackBufferCount = 1;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.hDeviceWindow = window_;
-    pp.Windowed = TRUE;
-    pp.EnableAutoDepthStencil = TRUE;
-    pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-    ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, window_, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device_),
-              D3D_OK);
+    ASSERT_TRUE(OpenDevice(kSize, kSize));
     // Lit by a white ambient light only: each surface shows its material's
     // ambient colour, which the mesh copies from the diffuse one.
-    device_->SetRenderState(D3DRS_AMBIENT, 0xFFFFFFFF);
-    device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    Device->SetRenderState(D3DRS_AMBIENT, 0xFFFFFFFF);
+    Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
   }
   void TearDown() override {
-    if (device_) device_->Release();
-    if (d3d_) d3d_->Release();
-    if (window_) DestroyWindow(window_);
+    CloseDevice();
     TempFolderTest::TearDown();
   }
-  uint32_t Pixel(UINT x, UINT y) {
-    IDirect3DSurface8* surface = nullptr;
-    EXPECT_EQ(device_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &surface), D3D_OK);
-    D3DLOCKED_RECT locked{};
-    EXPECT_EQ(surface->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
-    uint32_t p;
-    std::memcpy(&p, static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch + 4 * x, 4);
-    surface->UnlockRect();
-    surface->Release();
-    return p & 0xFFFFFF;
-  }
-  HWND window_ = nullptr;
-  IDirect3D8* d3d_ = nullptr;
-  IDirect3DDevice8* device_ = nullptr;
 };
 
 TEST_F(StaticMeshDraw, SubsetsInTheirMaterialsAndSharedTexture) {
   StaticMesh first, second;
-  ASSERT_EQ(first.Load(device_, "three.x"), D3D_OK);
-  ASSERT_EQ(second.Load(device_, "three.x"), D3D_OK);
+  ASSERT_EQ(first.Load(Device, "three.x"), D3D_OK);
+  ASSERT_EQ(second.Load(Device, "three.x"), D3D_OK);
   ASSERT_EQ(first.MaterialCount, 3u);
   ASSERT_NE(first.Textures[2], nullptr);
   EXPECT_EQ(first.Textures[2], second.Textures[2]);  // created once, from the cache
   EXPECT_EQ(first.Textures[0], nullptr);
 
-  first.Draw(device_);
+  first.Draw(Device);
   EXPECT_EQ(Pixel(9, 32), 0xFF0000u);
   EXPECT_EQ(Pixel(29, 32), 0x00FF00u);
   EXPECT_EQ(Pixel(50, 32), 0x0000FFu);
@@ -125,8 +85,8 @@ TEST_F(StaticMeshDraw, SubsetsInTheirMaterialsAndSharedTexture) {
 
   // Released, it draws nothing more.
   first.Release();
-  device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
-  first.Draw(device_);
+  Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+  first.Draw(Device);
   EXPECT_EQ(Pixel(9, 32), 0x000000u);
   EXPECT_EQ(Pixel(50, 32), 0x000000u);
 }

@@ -1,0 +1,140 @@
+#pragma once
+// A window and a Direct3D device for suites that draw and read the result
+// back from the back buffer. Mix it into a fixture beside ::testing::Test
+// (or TempFolderTest), or keep one as a local in a plain test.
+#include <d3d8.h>
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+class RenderTestDevice {
+ public:
+  RenderTestDevice() = default;
+  RenderTestDevice(const RenderTestDevice&) = delete;
+  RenderTestDevice& operator=(const RenderTestDevice&) = delete;
+  ~RenderTestDevice() { CloseDevice(); }
+
+  // A window of the given size at the corner of the screen.
+  ::testing::AssertionResult OpenWindow(UINT width, UINT height, DWORD style = WS_POPUP | WS_VISIBLE) {
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = DefWindowProcA;
+    windowClass.lpszClassName = kClassName;
+    // Fails only while another RenderTestDevice holds the class.
+    registeredClass_ = RegisterClassA(&windowClass) != 0;
+    Window = CreateWindowExA(0, kClassName, "Pelmora test", style, 0, 0, int(width), int(height), nullptr, nullptr,
+                             nullptr, nullptr);
+    if (!Window)
+      return ::testing::AssertionFailure() << "CreateWindowExA " << width << "x" << height << " failed"
+                                           << (registeredClass_ ? "" : " (class not registered)");
+    return ::testing::AssertionSuccess();
+  }
+
+  // A windowed device on the window: one X8R8G8B8 back buffer of the given
+  // size and a D24S8 depth and stencil buffer.
+  D3DPRESENT_PARAMETERS Windowed(UINT width, UINT height) const {
+    D3DPRESENT_PARAMETERS present{};
+    present.BackBufferWidth = width;
+    present.BackBufferHeight = height;
+    present.BackBufferFormat = D3DFMT_X8R8G8B8;
+    present.BackBufferCount = 1;
+    present.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    present.hDeviceWindow = Window;
+    present.Windowed = TRUE;
+    present.EnableAutoDepthStencil = TRUE;
+    present.AutoDepthStencilFormat = D3DFMT_D24S8;
+    return present;
+  }
+
+  // The device on the open window, with the caller's present parameters.
+  ::testing::AssertionResult CreateDevice(D3DPRESENT_PARAMETERS present,
+                                          DWORD behaviour = D3DCREATE_SOFTWARE_VERTEXPROCESSING) {
+    if (!Direct3D) Direct3D = Direct3DCreate8(D3D_SDK_VERSION);
+    if (!Direct3D) return ::testing::AssertionFailure() << "Direct3DCreate8 failed";
+    HRESULT result = Direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, Window, behaviour, &present, &Device);
+    if (result != D3D_OK) return ::testing::AssertionFailure() << "CreateDevice returned " << std::hex << result;
+    return ::testing::AssertionSuccess();
+  }
+
+  // Window and windowed device of the given size in one step.
+  ::testing::AssertionResult OpenDevice(UINT width, UINT height) {
+    ::testing::AssertionResult opened = OpenWindow(width, height);
+    if (!opened) return opened;
+    return CreateDevice(Windowed(width, height));
+  }
+
+  // Releases the device, then Direct3D, then destroys the window and drops
+  // its class. Returns the device's last reference count: 0 unless
+  // something still holds it.
+  ULONG CloseDevice() {
+    ULONG left = 0;
+    if (Device) left = Device->Release();
+    if (Direct3D) Direct3D->Release();
+    if (Window) DestroyWindow(Window);
+    if (registeredClass_) UnregisterClassA(kClassName, nullptr);
+    Device = nullptr;
+    Direct3D = nullptr;
+    Window = nullptr;
+    registeredClass_ = false;
+    return left;
+  }
+
+  // One pixel of the back buffer as 0xAARRGGBB. An X8R8G8B8 buffer has no
+  // alpha and reads with AA = 0, so its colours compare as 0xRRGGBB.
+  uint32_t Pixel(UINT x, UINT y) {
+    uint32_t pixel = 0;
+    ReadBackBuffer([&](const D3DSURFACE_DESC& desc, const D3DLOCKED_RECT& locked) {
+      EXPECT_TRUE(x < desc.Width && y < desc.Height) << "pixel " << x << "," << y << " is off the back buffer";
+      if (x < desc.Width && y < desc.Height) pixel = Read(desc, locked, x, y);
+    });
+    return pixel;
+  }
+
+  // The whole back buffer, row by row, read as Pixel reads one.
+  std::vector<uint32_t> Pixels() {
+    std::vector<uint32_t> pixels;
+    ReadBackBuffer([&](const D3DSURFACE_DESC& desc, const D3DLOCKED_RECT& locked) {
+      pixels.resize(size_t(desc.Width) * desc.Height);
+      for (UINT y = 0; y < desc.Height; ++y)
+        for (UINT x = 0; x < desc.Width; ++x) pixels[size_t(y) * desc.Width + x] = Read(desc, locked, x, y);
+    });
+    return pixels;
+  }
+
+  HWND Window = nullptr;
+  IDirect3D8* Direct3D = nullptr;
+  IDirect3DDevice8* Device = nullptr;
+
+ private:
+  static constexpr const char* kClassName = "PelmoraRenderTest";
+  bool registeredClass_ = false;
+
+  // Locks the back buffer for reading and hands it to read; only the
+  // 32-bit formats the suites draw to are read.
+  template <typename Reader>
+  void ReadBackBuffer(Reader read) {
+    ASSERT_NE(Device, nullptr);
+    IDirect3DSurface8* surface = nullptr;
+    ASSERT_EQ(Device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &surface), D3D_OK);
+    D3DSURFACE_DESC desc{};
+    surface->GetDesc(&desc);
+    D3DLOCKED_RECT locked{};
+    if (desc.Format != D3DFMT_X8R8G8B8 && desc.Format != D3DFMT_A8R8G8B8) {
+      ADD_FAILURE() << "back buffer format " << desc.Format << " is not read";
+    } else if (surface->LockRect(&locked, nullptr, D3DLOCK_READONLY) != D3D_OK) {
+      ADD_FAILURE() << "LockRect on the back buffer failed";
+    } else {
+      read(desc, locked);
+      surface->UnlockRect();
+    }
+    surface->Release();
+  }
+
+  static uint32_t Read(const D3DSURFACE_DESC& desc, const D3DLOCKED_RECT& locked, UINT x, UINT y) {
+    uint32_t pixel;
+    std::memcpy(&pixel, static_cast<const uint8_t*>(locked.pBits) + size_t(y) * locked.Pitch + 4 * size_t(x), 4);
+    return desc.Format == D3DFMT_X8R8G8B8 ? pixel & 0xFFFFFF : pixel;
+  }
+};
