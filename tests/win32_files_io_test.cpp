@@ -5,35 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <climits>
-#include <fstream>
 #include <set>
 #include <string>
 #include <thread>
 
+#include "tests/win32_files_temp_folder.h"
+
 namespace {
 
-// A fresh temporary folder that is the current folder while the test runs.
-class TempFolder : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/pelmora_files_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    Root = pattern;
-    ASSERT_NE(getcwd(Previous, sizeof Previous), nullptr);
-    ASSERT_EQ(chdir(Root.c_str()), 0);
-  }
-  void TearDown() override {
-    ASSERT_EQ(chdir(Previous), 0);
-    std::string command = "rm -rf '" + Root + "'";
-    ASSERT_EQ(system(command.c_str()), 0);
-  }
-  static void Put(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-  std::string Root;
-  char Previous[PATH_MAX];
-};
-
-using PathMapping = TempFolder;
+using PathMapping = TempFolderTest;
 
 TEST_F(PathMapping, BackslashesDotPrefixAndCaseOfEachComponent) {
   ASSERT_EQ(mkdir("Textures", 0755), 0);
@@ -66,7 +46,7 @@ TEST_F(PathMapping, ExactNameWinsOverOtherCase) {
   EXPECT_EQ(MapWindowsPath("a.TXT"), "A.txt");  // the smallest in byte order, whatever readdir's order
 }
 
-using FileCalls = TempFolder;
+using FileCalls = TempFolderTest;
 
 TEST_F(FileCalls, ReadWriteSeekAndSizeFollowWin32Conventions) {
   HANDLE missing = CreateFileA(".\\none.bin", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,

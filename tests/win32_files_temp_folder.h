@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -20,8 +21,9 @@ class TempFolderTest : public ::testing::Test {
   }
   void TearDown() override {
     ASSERT_EQ(chdir(Previous), 0);
-    std::string command = "rm -rf '" + Root + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::error_code error;
+    std::filesystem::remove_all(Root, error);
+    ASSERT_FALSE(error) << error.message();
   }
   static void Put(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
