@@ -3,39 +3,17 @@
 // lookups the actor manager runs each frame. Files: the generated data
 // set's meshes when they exist, else the real-world test files.
 #include <benchmark/benchmark.h>
-#include <dirent.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/BenchFiles.h"
 #include "scene/AnimatedModel.h"
 #include "tests/d3dx_test_device.h"
 
 namespace {
-
-std::vector<std::string> ModelFiles() {
-  std::vector<std::string> files;
-  // PELMORA_MESH_DIR names another folder; "data/Meshes" is the generated
-  // set when run from the build folder.
-  const char* chosen = std::getenv("PELMORA_MESH_DIR");
-  for (const std::string& dir : {std::string(chosen ? chosen : ""), std::string("data/Meshes"),
-                                std::string(PELMORA_TESTDATA) + "/xfile"}) {
-    if (DIR* d = opendir(dir.c_str())) {
-      while (dirent* e = readdir(d)) {
-        std::string name = e->d_name;
-        if (name.size() > 2 && (name.substr(name.size() - 2) == ".x" || name.substr(name.size() - 2) == ".X") &&
-            name.find("malformed") == std::string::npos)
-          files.push_back(dir + "/" + name);
-      }
-      closedir(d);
-    }
-    if (!files.empty()) break;
-  }
-  return files;
-}
 
 std::unique_ptr<AnimatedModel> Loaded(d3dxtest::TestDevice* device, const std::string& path) {
   std::unique_ptr<AnimatedModel> model(new AnimatedModel("unused.x", device));
