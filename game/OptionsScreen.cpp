@@ -1,0 +1,158 @@
+#include "game/OptionsScreen.h"
+
+#include "support/Settings.h"
+
+namespace {
+
+constexpr float kReferenceWidth = 1280.0f;
+constexpr float kRowHeight = 32.0f;
+constexpr float kFirstRowTop = 200.0f;
+constexpr float kRowPitch = 80.0f;
+constexpr float kTitleWidth = 168.0f;
+constexpr float kTitleTop = 80.0f;
+constexpr const char* kSection = "Game";
+
+struct RowSpec {
+  const char* key;
+  const char* image0;
+  const char* highlight0;
+  const char* image1;
+  const char* highlight1;
+  int width;
+};
+
+// Top to bottom on the page; the keys keep the case the settings file uses.
+constexpr RowSpec kRowSpecs[] = {
+    {"Difficulty", "difficulty_usual.tga", "difficulty_usual#.tga", "difficulty_baby.tga", "difficulty_baby#.tga",
+     589},
+    {"Resolution", "resolution_hi.tga", "resolution_hi#.tga", "resolution_low.tga", "resolution_low#.tga", 354},
+    {"ColorDepth", "color_depth_16.tga", "color_depth_16#.tga", "color_depth_32.tga", "color_depth_32#.tga", 371},
+    {"Shadow", "shadows_off.tga", "shadows_off#.tga", "shadows_on.tga", "shadows_on#.tga", 290},
+    {"Fullscreen", "fullscreen_off.tga", "fullscreen_off#.tga", "fullscreen_on.tga", "fullscreen_on#.tga", 348},
+    {"sound", "sound_off.tga", "sound_off#.tga", "sound_on.tga", "sound_on#.tga", 235},
+    {"music", "music_off.tga", "music_off#.tga", "music_on.tga", "music_on#.tga", 235},
+    {"invert", "invert mouse_off.tga", "invert mouse_off#.tga", "invert mouse_on.tga", "invert mouse_on#.tga", 420},
+};
+constexpr size_t kRowCount = sizeof kRowSpecs / sizeof kRowSpecs[0];
+
+}  // namespace
+
+ScreenImage* OptionRow::Picture(bool underPointer) const {
+  if (underPointer) return State == 1 ? HighlightImage1 : HighlightImage0;
+  return State == 1 ? Image1 : Image0;
+}
+
+OptionsScreen::OptionsScreen() = default;
+
+OptionsScreen::~OptionsScreen() = default;
+
+ScreenImage* OptionsScreen::MakePicture(const char* file, float width, IDirect3DDevice8* device) {
+  pictures_.push_back(std::make_unique<ScreenImage>(file, width, kRowHeight, 0.0f, 0.0f));
+  pictures_.back()->CreateDeviceResources(device);
+  return pictures_.back().get();
+}
+
+BYTE& OptionsScreen::Flag(size_t row) {
+  BYTE* flags[kRowCount] = {&Difficulty, &Resolution, &ColorDepth, &Shadow,
+                            &Fullscreen, &Sound,      &Music,      &InvertMouse};
+  return *flags[row];
+}
+
+void OptionsScreen::RaiseRequests(size_t row) {
+  if (row == 1 || row == 2) VideoModeChanged = 1;
+  if (row == 4) FullscreenChanged = 1;
+  if (row == 6) MusicChanged = 1;
+}
+
+HRESULT OptionsScreen::CreateDeviceResources(IDirect3DDevice8* device) {
+  // A repeated create pass hands the existing pictures the new device
+  // rather than building a second set of rows.
+  if (TitleImage) {
+    TitleImage->CreateDeviceResources(device);
+    for (OptionRow& row : Rows)
+      for (ScreenImage* image : {row.Image0, row.HighlightImage0, row.Image1, row.HighlightImage1})
+        image->CreateDeviceResources(device);
+  } else {
+    TitleImage = MakePicture("options1.tga", kTitleWidth, device);
+    for (const RowSpec& spec : kRowSpecs) {
+      OptionRow row;
+      float width = float(spec.width);
+      row.Image0 = MakePicture(spec.image0, width, device);
+      row.HighlightImage0 = MakePicture(spec.highlight0, width, device);
+      row.Image1 = MakePicture(spec.image1, width, device);
+      row.HighlightImage1 = MakePicture(spec.highlight1, width, device);
+      row.Width = spec.width;
+      row.State = 0;
+      Rows.push_back(row);
+    }
+  }
+
+  // Any value that does not read as 0 (a missing key, an empty or
+  // non-numeric value all read as 0) turns the setting on.
+  for (size_t i = 0; i < kRowCount; ++i) {
+    Rows[i].State = ReadSettingInt(kSection, kRowSpecs[i].key, 0) != 0 ? 1 : 0;
+    Flag(i) = BYTE(Rows[i].State);
+    if (i == 1) VideoModeChanged = 1;
+  }
+  FullscreenChanged = 0;
+  MusicChanged = 1;
+  return S_OK;
+}
+
+HRESULT OptionsScreen::RestoreDeviceResources() {
+  for (OptionRow& row : Rows)
+    for (ScreenImage* image : {row.Image0, row.HighlightImage0, row.Image1, row.HighlightImage1})
+      image->RestoreDeviceResources();
+  if (TitleImage) TitleImage->RestoreDeviceResources();
+  return S_OK;
+}
+
+HRESULT OptionsScreen::ReleaseVolatileResources() {
+  for (OptionRow& row : Rows)
+    for (ScreenImage* image : {row.Image0, row.HighlightImage0, row.Image1, row.HighlightImage1})
+      image->ReleaseVolatileResources();
+  if (TitleImage) TitleImage->ReleaseVolatileResources();
+  return S_OK;
+}
+
+HRESULT OptionsScreen::DestroyDeviceResources() {
+  for (OptionRow& row : Rows)
+    for (ScreenImage* image : {row.Image0, row.HighlightImage0, row.Image1, row.HighlightImage1})
+      image->DestroyDeviceResources();
+  if (TitleImage) TitleImage->DestroyDeviceResources();
+  return S_OK;
+}
+
+void OptionsScreen::Draw(bool clicked, float screenWidth, float /*screenHeight*/, float pointerX, float pointerY) {
+  const float W = screenWidth;
+  const float s = W / kReferenceWidth;
+  const float centre = W / 2;
+
+  if (TitleImage) {
+    TitleImage->SetSize(kTitleWidth * s, kRowHeight * s);
+    TitleImage->SetPosition(centre - kTitleWidth / 2 * s, kTitleTop * s);
+    TitleImage->Draw();
+  }
+
+  for (size_t i = 0; i < Rows.size(); ++i) {
+    OptionRow& row = Rows[i];
+    const float w = float(row.Width) * s;
+    const float y = (kFirstRowTop + kRowPitch * float(i)) * s;
+    // Strict on all four sides: a pointer exactly on an edge selects nothing.
+    const bool underPointer =
+        centre - w / 2 < pointerX && pointerX < centre + w / 2 && y < pointerY && pointerY < y + kRowHeight * s;
+
+    if (underPointer && clicked) {
+      row.State = row.State == 1 ? 0 : 1;
+      WriteSettingString(kSection, kRowSpecs[i].key, row.State == 1 ? "1" : "0");
+      Flag(i) = BYTE(row.State);
+      RaiseRequests(i);
+      clicked = false;  // one flip per click
+    }
+
+    ScreenImage* picture = row.Picture(underPointer);
+    picture->SetSize(w, kRowHeight * s);
+    picture->SetPosition(centre - w / 2, y);
+    picture->Draw();
+  }
+}
