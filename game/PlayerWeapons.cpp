@@ -277,13 +277,12 @@ void PlayerWeapons::DrawFiring(IDirect3DDevice8* device, const D3DXMATRIX& camer
 }
 
 int PlayerWeapons::PreferredWeapon(int current) const {
-  int first = MachineGun, second = Cannon;  // from the bazooka, or from no gun
-  if (current == MachineGun) first = Bazooka, second = Cannon;
-  if (current == Cannon) first = Bazooka, second = MachineGun;
-  if (current == NoWeapon) first = Bazooka, second = MachineGun;
-  if (Ammo[SlotOf(first)] != 0) return first;
-  if (Ammo[SlotOf(second)] != 0) return second;
-  if (current == NoWeapon && Ammo[SlotOf(Cannon)] != 0) return Cannon;
+  int order[3] = {MachineGun, Cannon, NoWeapon};                // from the bazooka
+  if (current == MachineGun) order[0] = Bazooka, order[1] = Cannon;
+  if (current == Cannon) order[0] = Bazooka, order[1] = MachineGun;
+  if (current == NoWeapon) order[0] = Bazooka, order[1] = MachineGun, order[2] = Cannon;
+  for (int weapon : order)
+    if (weapon != NoWeapon && Ammo[SlotOf(weapon)] != 0) return weapon;
   return NoWeapon;
 }
 
@@ -541,8 +540,9 @@ bool PlayerWeapons::UpdateShot(size_t index, float time, IDirect3DDevice8* devic
     return true;
   }
 
-  // Flown out of range without hitting anything: nothing can hit it any
-  // more, so it leaves the list instead of piling up for the whole run.
+  // Flown out of range without hitting anything: it is no longer drawn, and
+  // its last drawn place must not be hit later, so it leaves the list
+  // instead of piling up for the whole run.
   if (shot.Hit == 0 && shot.State.empty()) {
     Shots.erase(Shots.begin() + std::ptrdiff_t(index));
     return true;

@@ -354,6 +354,36 @@ TEST_F(WeaponsTest, RequestWithNoGunInHandRaisesItAtOnce) {
   EXPECT_EQ(frames, 5);
 }
 
+TEST_F(WeaponsTest, BonusWithNoGunInHandBringsItUp) {
+  w->ResetNormal();
+  w->Ammo[0] = 0;
+  w->Available[0] = 0;
+  w->RequestWeapon(NoWeapon);
+  for (int i = 0; i < 8; ++i) Frame(0.1f);
+  ASSERT_EQ(w->CurrentWeapon, NoWeapon);
+  ASSERT_EQ(w->SwitchPending, 0);
+  const int timer = w->NoWeaponTimer;
+  EXPECT_GT(timer, 0);
+
+  w->Ammo[1] = 10;  // the actor manager's bonus
+  w->Available[1] = 1;
+  for (int i = 0; i < 6; ++i) Frame(0.1f);
+  EXPECT_EQ(w->CurrentWeapon, Cannon);
+  EXPECT_EQ(w->SwitchPending, 0);
+  EXPECT_EQ(w->NoWeaponTimer, timer);
+}
+
+TEST_F(WeaponsTest, RequestForAnUnknownWeaponIsDropped) {
+  w->ResetEasy();
+  w->RequestWeapon(7);
+  Frame(0.1f);
+  EXPECT_EQ(w->SwitchPending, 0);
+  EXPECT_EQ(w->CurrentWeapon, Bazooka);
+  w->FireRequested = 1;
+  for (int i = 0; i < 4; ++i) Frame(0.1f);
+  EXPECT_EQ(w->Shots.size(), 1u);
+}
+
 TEST_F(WeaponsTest, ChangeDuringFiringContinuesFromTheFiringClock) {
   w->ResetEasy();
   w->FireRequested = 1;
