@@ -384,6 +384,20 @@ TEST_F(WeaponsTest, RequestForAnUnknownWeaponIsDropped) {
   EXPECT_EQ(w->Shots.size(), 1u);
 }
 
+TEST_F(WeaponsTest, ClickDuringAChangeFiresTheNewGun) {
+  w->ResetEasy();
+  w->RequestWeapon(Cannon);
+  Frame(0.1f, 0);
+  w->FireRequested = 1;
+  for (int i = 0; i < 8; ++i) Frame(0.1f, 0);
+  ASSERT_EQ(w->CurrentWeapon, Cannon);
+  EXPECT_TRUE(w->Shots.empty());
+  EXPECT_EQ(w->FireRequested, 1);
+  for (int i = 0; i < 4; ++i) Frame(0.1f, 0);
+  ASSERT_EQ(w->Shots.size(), 1u);
+  EXPECT_EQ(w->Shots[0].Weapon, Cannon);
+}
+
 TEST_F(WeaponsTest, ChangeDuringFiringContinuesFromTheFiringClock) {
   w->ResetEasy();
   w->FireRequested = 1;
