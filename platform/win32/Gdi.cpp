@@ -66,6 +66,19 @@ uint32_t PixelColor(const Bitmap& bitmap, int x, int y) {
 
 }  // namespace
 
+// Fonts and the text state of a DC live in GdiText.cpp.
+HGDIOBJ SelectTextObject(HDC dc, HGDIOBJ object);
+bool DeleteTextObject(HGDIOBJ object);
+void ForgetTextState(HDC dc);
+
+bool IsDeviceContext(HDC dc) { return Tables().contexts.count(HandleValue(dc)) != 0; }
+
+Bitmap* SelectedBitmapOf(HDC dc) {
+  auto it = Tables().contexts.find(HandleValue(dc));
+  if (it == Tables().contexts.end() || !it->second.memory) return nullptr;
+  return FindBitmap(it->second.selectedBitmap);
+}
+
 uintptr_t NewHandleValue() {
   static uintptr_t next = 0x1000;
   next += 4;
@@ -167,6 +180,7 @@ int ReleaseDC(HWND window, HDC dc) {
   auto it = Tables().contexts.find(HandleValue(dc));
   if (it == Tables().contexts.end() || it->second.memory) return 0;
   Tables().contexts.erase(it);
+  ForgetTextState(dc);
   return 1;
 }
 
@@ -186,6 +200,7 @@ BOOL DeleteDC(HDC dc) {
   if (it == Tables().contexts.end()) return FALSE;
   HGDIOBJ defaultBitmap = it->second.defaultBitmap;
   Tables().contexts.erase(it);
+  ForgetTextState(dc);
   if (defaultBitmap) Tables().bitmaps.erase(HandleValue(defaultBitmap));
   return TRUE;
 }
@@ -193,6 +208,7 @@ BOOL DeleteDC(HDC dc) {
 BOOL DeleteObject(HGDIOBJ object) {
   const uintptr_t value = HandleValue(object);
   if (Tables().stock.count(value)) return TRUE;  // stock objects stay
+  if (DeleteTextObject(object)) return TRUE;
   auto it = Tables().bitmaps.find(value);
   if (it == Tables().bitmaps.end()) return FALSE;
   if (IsSelectedSomewhere(value)) return FALSE;  // as on Windows: deselect first
@@ -214,7 +230,7 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
     return previous;
   }
   if (Tables().stock.count(value)) return object;  // brushes draw nothing here
-  return nullptr;
+  return SelectTextObject(dc, object);
 }
 
 HGDIOBJ GetStockObject(int index) {

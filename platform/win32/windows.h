@@ -5,3 +5,4 @@
 #include "win_window.h"   // windows, messages, cursor, message boxes, GDI
 #include "win_file.h"     // files, settings files, code pages, debug output
 #include "mmsystem.h"     // timeGetTime and the performance counter
+#include "win_gdi_text.h" // GDI text: fonts and drawing into DIB sections

@@ -1,0 +1,57 @@
+#pragma once
+// The table of best scores with the players' names: kept in "score.top"
+// between runs, shown fifteen at a time on the top-scores page, with name
+// entry for a new score.
+#include <d3d8.h>
+
+#include <functional>
+#include <map>
+#include <string>
+
+class TextureFont;
+class ScreenImage;
+
+class TopScores {
+ public:
+  using EntryMap = std::multimap<int, std::string, std::greater<int>>;
+
+  static constexpr int ShownEntries = 15;
+  static constexpr size_t MaxNameLength = 16;
+  static constexpr size_t ShownNameLength = 10;
+
+  // Reads the table from "score.top".
+  TopScores();
+  ~TopScores();
+  TopScores(const TopScores&) = delete;
+  TopScores& operator=(const TopScores&) = delete;
+
+  void CreateDeviceResources(IDirect3DDevice8* device);
+  void RestoreDeviceResources();
+  void ReleaseVolatileResources();
+  void DestroyDeviceResources();
+
+  // Inserts the score after every entry with the same score; it becomes the
+  // edited entry and Rank its place.
+  void AddScore(int score);
+  // Backspace, letters and digits (virtual-key codes) edit the new name;
+  // Return on an empty name makes it "someone".
+  void OnNameKey(int key);
+  void Draw(float screenWidth, float screenHeight, unsigned modeWidth, unsigned modeHeight, bool fullscreen);
+  // Writes the first fifteen entries; the old file stays whole until the new
+  // one is complete.
+  void Save();
+  void Load();
+
+  int Rank = 0;
+  bool Editing = false;
+  bool HasEditedEntry = false;
+  EntryMap::iterator EditedEntry;
+  EntryMap Entries;
+  TextureFont* Font = nullptr;
+  ScreenImage* RowImage = nullptr;
+  ScreenImage* HeaderImage = nullptr;
+  ScreenImage* TitleImage = nullptr;
+
+ private:
+  std::string FilePath() const;
+};
