@@ -41,7 +41,17 @@ TopScores::TopScores() {
   Load();
 }
 
-TopScores::~TopScores() { delete Font; }
+TopScores::~TopScores() {
+  // The game keeps its table to the end; a table that is destroyed takes its
+  // pictures and their textures with it.
+  for (ScreenImage* image : {RowImage, HeaderImage, TitleImage}) {
+    if (!image) continue;
+    image->ReleaseVolatileResources();
+    if (image->Texture) image->Texture->Release();
+    delete image;
+  }
+  delete Font;
+}
 
 std::string TopScores::FilePath() const {
   // The resolved name is a Windows path relative to the current folder.
