@@ -1,0 +1,235 @@
+// The generated level loaded by the level scene: its frames, roles, world
+// boxes and shadows, culling, and shots stopped by a wall.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "game/PlayerWeapons.h"
+#include "scene/Bounds.h"
+#include "scene/LevelScene.h"
+#include "tests/d3dx_test_device.h"
+#include "tools/makedata/Level.h"
+#include "tools/makedata/MakeData.h"
+
+namespace {
+
+class Level : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    char pattern[] = "/tmp/pelmora_level_XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    root_ = new std::string(pattern);
+    ASSERT_TRUE(makedata::WriteMeshes(*root_));
+    previous_ = new std::string(std::filesystem::current_path().string());
+    std::filesystem::current_path(*root_);
+    device_ = new d3dxtest::TestDevice;
+    scene_ = new LevelScene;
+    scene_->Create(device_, D3DXVECTOR3(10, 50, 5));
+  }
+  static void TearDownTestSuite() {
+    delete scene_;
+    delete device_;
+    std::filesystem::current_path(*previous_);
+    std::filesystem::remove_all(*root_);
+    delete root_;
+    delete previous_;
+  }
+  void SetUp() override { PlayerWeapons::Instance()->Shots.clear(); }
+  void TearDown() override { PlayerWeapons::Instance()->Shots.clear(); }
+
+  // The whole level in view from the origin, looking down +z.
+  static void LookForward() {
+    ViewFrustum::Instance()->Build(D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, 0, -1), D3DXVECTOR3(0, 1, 0), 2.8f, 2.8f,
+                                   400);
+  }
+
+  // A frame that stands at the right-hand side: thin in x, long in z.
+  static const MeshFrame* RightWall() {
+    for (const MeshFrame& f : scene_->Frames->List)
+      if (f.Centre.x > 30 && f.HalfExtents.x < 0.5f && f.HalfExtents.z > 10 && f.HalfExtents.y > 2) return &f;
+    return nullptr;
+  }
+
+  // A shot launched with an identity transform: its centre is at centre and
+  // it flies along direction.
+  static Shot MakeShot(const D3DXVECTOR3& centre, const D3DXVECTOR3& direction, float radius) {
+    Shot shot;
+    D3DXMatrixIdentity(&shot.LaunchTransform);
+    D3DXMatrixTranslation(&shot.Offset, centre.x - direction.x, centre.y - direction.y, centre.z - direction.z);
+    shot.SphereCentre = direction;
+    shot.Radius = radius;
+    return shot;
+  }
+
+  static std::string* root_;
+  static std::string* previous_;
+  static d3dxtest::TestDevice* device_;
+  static LevelScene* scene_;
+};
+
+std::string* Level::root_ = nullptr;
+std::string* Level::previous_ = nullptr;
+d3dxtest::TestDevice* Level::device_ = nullptr;
+LevelScene* Level::scene_ = nullptr;
+
+TEST_F(Level, EveryFrameLoadsWithItsRolesWorldBoxAndShadow) {
+  ASSERT_TRUE(scene_->Frames);
+  const auto& frames = scene_->Frames->List;
+  ASSERT_EQ(size_t(makedata::kLevelMeshCount), frames.size());
+  DWORD shadowPositions = 0;
+  for (size_t i = 0; i < frames.size(); ++i) {
+    const MeshFrame& f = frames[i];
+    SCOPED_TRACE(i);
+    ASSERT_NE(nullptr, f.DrawMesh);
+    ASSERT_NE(nullptr, f.SourceMesh);
+    EXPECT_EQ(DWORD(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1), f.SourceMesh->GetFVF());
+    EXPECT_NE(0u, f.DrawMesh->GetOptions() & D3DXMESH_MANAGED);
+    EXPECT_GT(f.MaterialCount, 0u);
+    EXPECT_EQ(f.MaterialCount, f.Materials.size());
+    EXPECT_EQ(f.MaterialCount, f.Textures.size());
+    for (const D3DMATERIAL8& m : f.Materials) {
+      EXPECT_FLOAT_EQ(0.9f, m.Ambient.a);
+      EXPECT_FLOAT_EQ(0.9f, m.Diffuse.a);
+      EXPECT_EQ(m.Diffuse.r, m.Ambient.r);
+    }
+    EXPECT_EQ(makedata::LevelIsColourBlended(int(i)), f.ColorBlend);
+    EXPECT_EQ(makedata::LevelCastsShadow(int(i)), f.CastsShadow);
+    // Identity matrices: the world box is the local box.
+    EXPECT_TRUE(D3DXMatrixIsIdentity(&f.Matrix));
+    EXPECT_LE(f.Min.x, f.Max.x);
+    EXPECT_LE(f.Min.y, f.Max.y);
+    EXPECT_LE(f.Min.z, f.Max.z);
+    EXPECT_NEAR((f.Min.x + f.Max.x) / 2, f.Centre.x, 1e-3);
+    EXPECT_NEAR((f.Max.z - f.Min.z) / 2, f.HalfExtents.z, 1e-3);
+    EXPECT_GT(f.Radius, 0);
+    EXPECT_FLOAT_EQ(f.Min.x, f.Corners[0].x);
+    EXPECT_FLOAT_EQ(f.Max.z, f.Corners[7].z);
+    ASSERT_NE(nullptr, f.Shadow);
+    shadowPositions += f.Shadow->VertexCount;
+  }
+  EXPECT_GT(shadowPositions, 0u);
+  EXPECT_EQ(makedata::kSkyIndex, LevelScene::SkyFrame);
+  EXPECT_EQ(makedata::kCounterIndex, LevelScene::CounterFrame);
+}
+
+TEST_F(Level, FramesOutOfViewAreNeitherDrawnNorListedButTheSkyIsDrawn) {
+  // Looking up from high above: nothing of the level in view.
+  ViewFrustum::Instance()->Build(D3DXVECTOR3(0, 1000, 0), D3DXVECTOR3(0, -1, 0), D3DXVECTOR3(0, 0, 1), 1.0f, 1.0f,
+                                 100);
+  // The meshes draw on the device they were made on.
+  d3dxtest::TestDevice states;
+  device_->draws.clear();
+  scene_->Frames->DrawFrame(&states, LevelScene::SkyFrame);
+  const size_t skyDraws = device_->draws.size();
+  ASSERT_GT(skyDraws, 0u);
+
+  device_->draws.clear();
+  scene_->DrawAndCollideShots(&states, 1.0f, false, D3DXVECTOR3(0, 0, 0));
+  EXPECT_TRUE(scene_->VisibleFrames.empty());
+  EXPECT_EQ(skyDraws, device_->draws.size());
+
+  // Looking down +z from the origin: frames wholly behind the eye stay out,
+  // the list runs in index order and copies the shadow flag.
+  LookForward();
+  scene_->DrawAndCollideShots(&states, 1.0f, false, D3DXVECTOR3(0, 0, 0));
+  const auto& frames = scene_->Frames->List;
+  ASSERT_FALSE(scene_->VisibleFrames.empty());
+  int last = -1;
+  bool counterListed = false;
+  for (const VisibleFrame& v : scene_->VisibleFrames) {
+    EXPECT_GT(v.Index, last);
+    last = v.Index;
+    EXPECT_EQ(frames[size_t(v.Index)].CastsShadow, v.CastsShadow);
+    EXPECT_GT(frames[size_t(v.Index)].Max.z, 0.0f) << v.Index;
+    counterListed |= v.Index == LevelScene::CounterFrame;
+  }
+  EXPECT_TRUE(counterListed);
+  size_t behind = 0;
+  for (const MeshFrame& f : frames) behind += f.Max.z < 0;
+  EXPECT_GT(behind, 0u);
+  EXPECT_LE(scene_->VisibleFrames.size(), frames.size() - behind);
+}
+
+TEST_F(Level, AShotIsStoppedByAWallOnlyWithinHalfItsStep) {
+  LookForward();
+  const MeshFrame* wall = RightWall();
+  ASSERT_NE(nullptr, wall);
+  const float face = wall->Min.x;    // the side facing the player
+  const float endZ = wall->Min.z;    // the end nearest the player
+  const float midY = wall->Centre.y;
+  const float midZ = wall->Centre.z;
+  struct Case {
+    const char* what;
+    D3DXVECTOR3 centre, direction;
+    float radius;
+    int hit;
+  } cases[] = {
+      {"centre 0.3 steps before the wall", {face - 0.3f, midY, midZ}, {1, 0, 0}, 0.1f, 1},
+      {"centre exactly half a step before", {face - 1.0f, midY, midZ}, {2, 0, 0}, 0.1f, 1},
+      {"centre 0.8 steps before the wall", {face - 0.8f, midY, midZ}, {1, 0, 0}, 0.1f, 0},
+      {"flying away from the wall", {face - 0.3f, midY, midZ}, {-1, 0, 0}, 0.1f, 0},
+      {"centre passes the end, the right side strikes it", {face - 0.1f, midY, endZ - 0.2f}, {0, 0, 1}, 0.3f, 1},
+      {"centre and sides pass the end", {face - 0.3f, midY, endZ - 0.2f}, {0, 0, 1}, 0.1f, 0},
+      {"into the open sky", {0, 20, 20}, {0, 1, 0}, 0.1f, 0},
+  };
+  const D3DXVECTOR3 farPick(1, 2, 3);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto& shots = PlayerWeapons::Instance()->Shots;
+    shots.assign(1, MakeShot(c.centre, c.direction, c.radius));
+    d3dxtest::TestDevice device;
+    scene_->DrawAndCollideShots(&device, 1.0f, false, farPick);
+    EXPECT_EQ(c.hit, shots[0].Hit);
+    if (c.hit) {
+      EXPECT_EQ(farPick, shots[0].AimPointAtHit);
+    } else {
+      EXPECT_EQ(D3DXVECTOR3(0, 0, 0), shots[0].AimPointAtHit);
+    }
+  }
+}
+
+TEST_F(Level, AShotAlreadyHitIsNotTestedAgain) {
+  LookForward();
+  const MeshFrame* wall = RightWall();
+  ASSERT_NE(nullptr, wall);
+  Shot shot = MakeShot(D3DXVECTOR3(wall->Min.x - 0.3f, wall->Centre.y, wall->Centre.z), D3DXVECTOR3(1, 0, 0), 0.1f);
+  shot.Hit = 2;
+  auto& shots = PlayerWeapons::Instance()->Shots;
+  shots.assign(1, shot);
+  shots.push_back(shot);
+  shots[1].Hit = 0;
+  d3dxtest::TestDevice device;
+  scene_->DrawAndCollideShots(&device, 1.0f, false, D3DXVECTOR3(7, 7, 7));
+  EXPECT_EQ(2, shots[0].Hit);
+  EXPECT_EQ(D3DXVECTOR3(0, 0, 0), shots[0].AimPointAtHit);
+  EXPECT_EQ(1, shots[1].Hit);
+}
+
+// A missing level file leaves an empty list; the sky and counter indices
+// must not reach past it.
+TEST(LevelWithoutFile, CreatesEmptyAndDrawsNothing) {
+  char pattern[] = "/tmp/pelmora_nolevel_XXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(pattern));
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(pattern);
+  d3dxtest::TestDevice device;
+  LevelScene scene;
+  scene.Create(&device, D3DXVECTOR3(10, 50, 5));
+  std::filesystem::current_path(previous);
+  std::filesystem::remove_all(pattern);
+  ASSERT_TRUE(scene.Frames);
+  EXPECT_TRUE(scene.Frames->List.empty());
+  PlayerWeapons::Instance()->Shots.assign(1, Shot());
+  scene.DrawAndCollideShots(&device, 1.0f, true, D3DXVECTOR3(0, 0, 0));
+  scene.Frames->DrawFrame(&device, LevelScene::CounterFrame);
+  EXPECT_TRUE(device.draws.empty());
+  EXPECT_TRUE(scene.VisibleFrames.empty());
+  PlayerWeapons::Instance()->Shots.clear();
+  scene.Destroy();
+  EXPECT_FALSE(scene.Frames);
+}
+
+}  // namespace
