@@ -1,0 +1,295 @@
+#include "game/MenuOverlay.h"
+
+#include "game/PlayerWeapons.h"
+#include "sound/GameSound.h"
+
+namespace {
+
+constexpr float kReferenceWidth = 1280.0f;
+constexpr float kTicksPerSecond = 4800.0f;
+constexpr float kCursorFrameTicks = 250.0f;
+constexpr int kReturnKey = 13;
+
+struct ButtonSpec {
+  const char* image;
+  const char* highlight;
+  int width;
+  int height;
+};
+
+// In the order of MenuOverlay::ButtonIndex.
+constexpr ButtonSpec kButtonSpecs[] = {
+    {"main_menu.tga", "main_menu#.tga", 223, 32},     {"restart_game.tga", "restart_game#.tga", 223, 32},
+    {"start_game.tga", "start_game#.tga", 571, 69},   {"top_scores.tga", "top_scores#.tga", 531, 69},
+    {"options.tga", "options#.tga", 361, 69},         {"help.tga", "help#.tga", 225, 69},
+    {"credits.tga", "credits#.tga", 361, 69},         {"exit.tga", "exit#.tga", 209, 69},
+};
+
+void PlayClickSound() {
+  // Silent without a sound system or sample; the button acts all the same.
+  PreloadSample("dblclick");
+  PlaySample("dblclick", 0, 0);
+}
+
+}  // namespace
+
+MenuOverlay::MenuOverlay() = default;
+
+MenuOverlay::~MenuOverlay() = default;
+
+ScreenImage* MenuOverlay::MakePicture(const char* file, float width, float height, IDirect3DDevice8* device) {
+  pictures_.push_back(std::make_unique<ScreenImage>(file, width, height, 0.0f, 0.0f));
+  pictures_.back()->CreateDeviceResources(device);
+  return pictures_.back().get();
+}
+
+HRESULT MenuOverlay::CreateDeviceResources(IDirect3DDevice8* device) {
+  if (!pictures_.empty()) {
+    // A repeated create pass hands the existing pictures the new device
+    // rather than building a second set of buttons.
+    for (auto& picture : pictures_) picture->CreateDeviceResources(device);
+    Scores->CreateDeviceResources(device);
+    Options->CreateDeviceResources(device);
+  } else {
+    auto addButton = [&](size_t index) {
+      const ButtonSpec& spec = kButtonSpecs[index];
+      MenuButton button;
+      button.Image = MakePicture(spec.image, float(spec.width), float(spec.height), device);
+      button.HighlightImage = MakePicture(spec.highlight, float(spec.width), float(spec.height), device);
+      button.Width = spec.width;
+      Buttons.push_back(button);
+    };
+    for (size_t index = MainMenuButton; index <= HelpButton; ++index) addButton(index);
+    GameOverImage = MakePicture("game_ower.tga", 512, 64, device);
+    addButton(CreditsButton);
+    addButton(ExitButton);
+    ResumeImage = MakePicture("resume_game.tga", 278, 32, device);
+    ResumeHighlightImage = MakePicture("resume_game#.tga", 278, 32, device);
+    CursorImage0 = MakePicture("a000.tga", 32, 32, device);
+    CursorImage1 = MakePicture("a005.tga", 32, 32, device);
+    PauseImage = MakePicture("pause.tga", 270, 64, device);
+    scores_ = std::make_unique<TopScores>();
+    Scores = scores_.get();
+    Scores->CreateDeviceResources(device);
+    options_ = std::make_unique<OptionsScreen>();
+    Options = options_.get();
+    Options->CreateDeviceResources(device);
+    HelpImage = MakePicture("help1.tga", 800, 640, device);
+    CreditsImage = MakePicture("credits_t.tga", 387, 292, device);
+  }
+  CursorFrame = 0;
+  CursorTimer = 0;
+  MainMenuShown = 1;
+  ExitHovered = 0;
+  TopScoresShown = 0;
+  ScoreCheckPending = 0;
+  NameEntryActive = 0;
+  OptionsShown = 0;
+  CreditsShown = 0;
+  HelpShown = 0;
+  GameOverShown = 0;
+  ClickPending = 0;
+  return S_OK;
+}
+
+template <typename Pass>
+void MenuOverlay::ForEachResource(Pass pass) {
+  if (!Scores) return;  // nothing built yet
+  for (MenuButton& button : Buttons) {
+    pass(button.Image);
+    pass(button.HighlightImage);
+  }
+  pass(ResumeImage);
+  pass(ResumeHighlightImage);
+  pass(GameOverImage);
+  pass(Scores);
+  pass(Options);
+  pass(CursorImage0);
+  pass(CursorImage1);
+  pass(PauseImage);
+  pass(HelpImage);
+  pass(CreditsImage);
+}
+
+HRESULT MenuOverlay::RestoreDeviceResources() {
+  ForEachResource([](auto* resource) { resource->RestoreDeviceResources(); });
+  return S_OK;
+}
+
+HRESULT MenuOverlay::ReleaseVolatileResources() {
+  ForEachResource([](auto* resource) { resource->ReleaseVolatileResources(); });
+  return S_OK;
+}
+
+HRESULT MenuOverlay::DestroyDeviceResources() {
+  ForEachResource([](auto* resource) { resource->DestroyDeviceResources(); });
+  return S_OK;
+}
+
+void MenuOverlay::ResetForNewGame() {
+  TopScoresShown = 0;
+  ScoreCheckPending = 1;
+  NameEntryActive = 0;
+  if (Scores) Scores->Editing = false;
+  MainMenuShown = 0;
+  OptionsShown = 0;
+  ClickPending = 0;
+}
+
+bool MenuOverlay::DrawButton(ScreenImage* image, ScreenImage* highlight, float x, float y, float width, float height,
+                             float pointerX, float pointerY, bool* hovered) {
+  // Edges count as inside.
+  bool over = x <= pointerX && pointerX <= x + width && y <= pointerY && pointerY <= y + height;
+  if (hovered) *hovered = over;
+  ScreenImage* picture = over ? highlight : image;
+  picture->SetSize(width, height);
+  picture->SetPosition(x, y);
+  picture->Draw();
+  if (!over || !ClickPending) return false;
+  ClickPending = 0;  // one click acts once
+  PlayClickSound();
+  return true;
+}
+
+bool MenuOverlay::DrawMainMenuButton(float w, float h, float mx, float my) {
+  float s = w / kReferenceWidth;
+  const MenuButton& button = Buttons[MainMenuButton];
+  return DrawButton(button.Image, button.HighlightImage, w - 255 * s, h - 64 * s, 223 * s, 32 * s, mx, my);
+}
+
+void MenuOverlay::Draw(float w, float h, float mx, float my, float elapsed, unsigned modeWidth, unsigned modeHeight,
+                       bool fullscreen) {
+  if (Buttons.empty()) return;  // before the create pass there is nothing to show
+  float s = w / kReferenceWidth;
+
+  CursorTimer += elapsed * kTicksPerSecond;
+  for (ScreenImage* cursor : {CursorImage0, CursorImage1}) {
+    cursor->SetSize(32 * s, 32 * s);
+    cursor->SetPosition(mx, my);
+  }
+
+  // A finished game, not a paused one, is offered to the table once.
+  if (ScoreCheckPending && game_ && !game_->Paused()) {
+    Scores->AddScore(game_->Score());
+    bool places = Scores->Rank < TopScores::ShownEntries;
+    TopScoresShown = places;
+    MainMenuShown = places;
+    NameEntryActive = places;
+    Scores->Editing = places;
+    if (!places) GameOverShown = 1;
+    ScoreCheckPending = 0;
+  }
+
+  if (!MainMenuShown) {
+    bool paused = game_ && game_->Paused();
+    if (!paused) {
+      const MenuButton& restart = Buttons[RestartButton];
+      if (DrawButton(restart.Image, restart.HighlightImage, 32 * s, h - 64 * s, 302 * s, 32 * s, mx, my)) {
+        if (game_) game_->NewGame();
+        ClickPending = 0;
+        GameOverShown = 0;
+      }
+    }
+    if (GameOverShown) {
+      GameOverImage->SetSize(512 * s, 64 * s);
+      GameOverImage->SetPosition(w / 2 - 256 * s, h / 2 - 32 * s);
+      GameOverImage->Draw();
+    }
+    if (paused) {
+      PauseImage->SetSize(270 * s, 64 * s);
+      PauseImage->SetPosition(w / 2 - 135 * s, h / 2 - 32 * s);
+      PauseImage->Draw();
+      if (DrawButton(ResumeImage, ResumeHighlightImage, 32 * s, h - 64 * s, 278 * s, 32 * s, mx, my)) {
+        PlayerWeapons::Instance()->Halted = 0;
+        game_->ClearPaused();
+      }
+    }
+    if (DrawMainMenuButton(w, h, mx, my)) {
+      MainMenuShown = 1;
+      GameOverShown = 0;
+    }
+  }
+
+  if (MainMenuShown) DrawMenu(w, h, mx, my, modeWidth, modeHeight, fullscreen);
+
+  ClickPending = 0;
+
+  (CursorFrame == 1 ? CursorImage0 : CursorImage1)->Draw();
+  if (CursorFrame == 0 && CursorTimer >= kCursorFrameTicks) {
+    CursorFrame = 1;
+    CursorTimer = 0;
+  }
+  if (CursorFrame == 1 && CursorTimer >= kCursorFrameTicks) {
+    CursorFrame = 0;
+    CursorTimer = 0;
+  }
+}
+
+void MenuOverlay::DrawMenu(float w, float h, float mx, float my, unsigned modeWidth, unsigned modeHeight,
+                           bool fullscreen) {
+  float s = w / kReferenceWidth;
+  if (HelpShown) {
+    HelpImage->SetSize(800 * s, 640 * s);
+    HelpImage->SetPosition(w / 2 - 400 * s, h / 2 - 320 * s);
+    HelpImage->Draw();
+    if (DrawMainMenuButton(w, h, mx, my)) {
+      MainMenuShown = 1;
+      HelpShown = 0;
+    }
+  }
+  if (CreditsShown) {
+    CreditsImage->SetSize(387 * s, 292 * s);
+    CreditsImage->SetPosition(w / 2 - 193.5f * s, h / 2 - 146 * s);
+    CreditsImage->Draw();
+    if (DrawMainMenuButton(w, h, mx, my)) {
+      MainMenuShown = 1;
+      CreditsShown = 0;
+    }
+  }
+  if (OptionsShown) {
+    Options->Draw(ClickPending != 0, w, h, mx, my);
+    if (DrawMainMenuButton(w, h, mx, my)) {
+      MainMenuShown = 1;
+      OptionsShown = 0;
+    }
+  }
+  if (TopScoresShown) {
+    Scores->Draw(w, h, modeWidth, modeHeight, fullscreen);
+    if (DrawMainMenuButton(w, h, mx, my)) {
+      MainMenuShown = 1;
+      TopScoresShown = 0;
+      if (NameEntryActive) {
+        // Leaving the table ends the entry the way Return would.
+        if (Scores->Editing) Scores->OnNameKey(kReturnKey);
+        NameEntryActive = 0;
+        Scores->Editing = false;
+      }
+    }
+  }
+  if (TopScoresShown || OptionsShown || CreditsShown || HelpShown) return;
+
+  for (size_t index = StartGameButton; index <= ExitButton; ++index) {
+    const MenuButton& button = Buttons[index];
+    float width = button.Width * s;
+    float top = (138 + 138 * float(index - StartGameButton)) * s;
+    bool hovered = false;
+    bool acted = DrawButton(button.Image, button.HighlightImage, w / 2 - width / 2, top, width, 69 * s, mx, my,
+                            &hovered);
+    if (index == ExitButton)
+      ExitHovered = hovered;
+    else if (hovered)
+      ExitHovered = 0;
+    if (!acted) continue;
+    switch (index) {
+      case StartGameButton:
+        if (game_) game_->NewGame();
+        MainMenuShown = 0;
+        break;
+      case TopScoresButton: TopScoresShown = 1; break;
+      case OptionsButton: OptionsShown = 1; break;
+      case HelpButton: HelpShown = 1; break;
+      case CreditsButton: CreditsShown = 1; break;
+      default: break;  // exit: the window closes on the press itself
+    }
+  }
+}
