@@ -40,6 +40,20 @@ std::vector<int> Hud::DigitsOf(int value) {
 }
 
 void Hud::CreateDeviceResources(IDirect3DDevice8* device) {
+  if (ScorePanel) {
+    // A second create pass reloads the images it has; new ones would grow
+    // the pair lists and lose the old images with their textures.
+    ReleaseVolatileResources();
+    for (ScreenImage* digit : DigitImages) digit->CreateDeviceResources(device);
+    for (ImagePair& pair : IconPairs) {
+      pair.Primary->CreateDeviceResources(device);
+      pair.Secondary->CreateDeviceResources(device);
+    }
+    for (ScreenImage* crosshair : Crosshairs) crosshair->CreateDeviceResources(device);
+    for (ScreenImage* image : {PlusImage, DoublePlusImage, ScorePanel}) image->CreateDeviceResources(device);
+    Reset();
+    return;
+  }
   for (int d = 0; d < 10; ++d) {
     ScreenImage* plain = DigitImages[2 * d] = MakeImage(std::to_string(d) + ".tga", 32, 32);
     plain->CreateDeviceResources(device);

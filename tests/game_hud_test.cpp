@@ -133,6 +133,14 @@ TEST_F(HudTest, CreatesEveryImageOnceAndStartsWithTheFirstWeapon) {
 
   hud.DestroyDeviceResources();
   for (CountingImage* image : hud.images) EXPECT_EQ(image->Destroys, 1) << image->Name;
+
+  // A second create pass reloads the same images and keeps one pair per digit.
+  hud.CreateDeviceResources(nullptr);
+  EXPECT_EQ(hud.images.size(), 32u);
+  EXPECT_EQ(hud.DigitPairs.size(), 10u);
+  EXPECT_EQ(hud.IconPairs.size(), 3u);
+  for (CountingImage* image : hud.images) EXPECT_EQ(image->Creates, 2) << image->Name;
+  EXPECT_TRUE(hud.LiveImages().empty());
 }
 
 TEST_F(HudTest, WhatEachGameStateShows) {
