@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -230,6 +231,96 @@ TEST(LevelWithoutFile, CreatesEmptyAndDrawsNothing) {
   PlayerWeapons::Instance()->Shots.clear();
   scene.Destroy();
   EXPECT_FALSE(scene.Frames);
+}
+
+// A triangle at z = 0 with one material.
+#define LEVEL_TRIANGLE(name)                                              \
+  "Mesh " name " {\n"                                                   \
+  "  3; 0.0;0.0;0.0;, 1.0;0.0;0.0;, 0.0;1.0;0.0;;\n"                    \
+  "  1; 3;0,1,2;;\n"                                                    \
+  "  MeshMaterialList { 1; 1; 0;; Material { 1.0;0.5;0.25;1.0;; 5.0; 0.0;0.0;0.0;; 0.0;0.0;0.0;; } }\n" \
+  "}\n"
+
+// Frame names and matrices are the last read, neither stacked nor
+// combined; a mesh whose faces point past its vertices ends the load but
+// keeps its record, without meshes, which the scene must step around.
+const char kShortLevel[] =
+    "xof 0302txt 0032\n"
+    "Frame Outer {\n"
+    "  FrameTransformMatrix { 1.0,0.0,0.0,0.0, 0.0,1.0,0.0,0.0, 0.0,0.0,1.0,0.0, 1.0,0.0,0.0,1.0;; }\n"
+    LEVEL_TRIANGLE("m0")
+    "  Frame Inner {\n"
+    "    FrameTransformMatrix { 1.0,0.0,0.0,0.0, 0.0,1.0,0.0,0.0, 0.0,0.0,1.0,0.0, 0.0,2.0,0.0,1.0;; }\n"
+    LEVEL_TRIANGLE("m1")
+    "  }\n"
+    LEVEL_TRIANGLE("m2")
+    "}\n"
+    LEVEL_TRIANGLE("m3")
+    "Mesh broken { 3; 0.0;0.0;0.0;, 1.0;0.0;0.0;, 0.0;1.0;0.0;; 1; 3;0,1,7;; }\n"
+    LEVEL_TRIANGLE("never");
+
+TEST(LevelFromShortFile, KeepsTheLastNameAndMatrixAndStepsAroundABrokenMesh) {
+  char pattern[] = "/tmp/pelmora_shortlevel_XXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(pattern));
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(pattern);
+  std::filesystem::create_directory("Meshes");
+  {
+    FILE* file = std::fopen("Meshes/scene1.x", "wb");
+    ASSERT_NE(nullptr, file);
+    std::fputs(kShortLevel, file);
+    std::fclose(file);
+  }
+  d3dxtest::TestDevice device;
+  MeshFrameList list;
+  EXPECT_TRUE(FAILED(list.LoadFile(&device, "SCENE1.X")));
+  LevelScene scene;
+  scene.Create(&device, D3DXVECTOR3(10, 50, 5));
+  std::filesystem::current_path(previous);
+  std::filesystem::remove_all(pattern);
+
+  struct Expected {
+    const char* name;
+    float dx, dy;
+  } expected[] = {{"Outer", 1, 0}, {"Inner", 0, 2}, {"Inner", 0, 2}, {"Inner", 0, 2}};
+  ASSERT_EQ(5u, list.List.size());
+  for (size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const MeshFrame& f = list.List[i];
+    EXPECT_EQ(expected[i].name, f.FrameName);
+    EXPECT_EQ(expected[i].dx, f.Matrix._41);
+    EXPECT_EQ(expected[i].dy, f.Matrix._42);
+    EXPECT_NE(nullptr, f.DrawMesh);
+    ASSERT_EQ(1u, f.MaterialCount);
+    EXPECT_FLOAT_EQ(0.5f, f.Materials[0].Ambient.g);
+    EXPECT_EQ(nullptr, f.Textures[0]);
+  }
+  EXPECT_EQ(nullptr, list.List[4].DrawMesh);
+  EXPECT_EQ(nullptr, list.List[4].SourceMesh);
+
+  // The scene: boxes moved into the world, the broken frame kept but inert.
+  ASSERT_EQ(5u, scene.Frames->List.size());
+  const MeshFrame& first = scene.Frames->List[0];
+  EXPECT_FLOAT_EQ(1.0f, first.Min.x);
+  EXPECT_FLOAT_EQ(2.0f, first.Max.x);
+  const MeshFrame& inner = scene.Frames->List[1];
+  EXPECT_FLOAT_EQ(2.0f, inner.Min.y);
+  EXPECT_EQ(0u, scene.Frames->List[4].Shadow->VertexCount);
+
+  // Everything in view, a wide shot at the broken frame's place passes the
+  // distance and box gates and must not reach its missing mesh.
+  ViewFrustum::Instance()->Build(D3DXVECTOR3(0, 0, 5), D3DXVECTOR3(0, 0, 1), D3DXVECTOR3(0, 1, 0), 2.8f, 2.8f, 100);
+  Shot shot;
+  D3DXMatrixIdentity(&shot.LaunchTransform);
+  D3DXMatrixTranslation(&shot.Offset, 0.0f, 2.0f, 1.3f);
+  shot.SphereCentre = D3DXVECTOR3(0, 0, -1);
+  shot.Radius = 1.0f;
+  PlayerWeapons::Instance()->Shots.assign(1, shot);
+  device.draws.clear();
+  scene.DrawAndCollideShots(&device, 1.0f, false, D3DXVECTOR3(0, 0, 0));
+  EXPECT_EQ(5u, scene.VisibleFrames.size());
+  EXPECT_EQ(4u, device.draws.size());
+  PlayerWeapons::Instance()->Shots.clear();
 }
 
 }  // namespace
