@@ -148,6 +148,21 @@ TEST_F(Level, FramesOutOfViewAreNeitherDrawnNorListedButTheSkyIsDrawn) {
     counterListed |= v.Index == LevelScene::CounterFrame;
   }
   EXPECT_TRUE(counterListed);
+
+  // The pass draws every listed frame but the counter, and the sky once.
+  auto drawsOf = [&](int index) {
+    d3dxtest::TestDevice unused;
+    device_->draws.clear();
+    scene_->Frames->DrawFrame(&unused, index);
+    return device_->draws.size();
+  };
+  size_t expectedDraws = drawsOf(LevelScene::SkyFrame);
+  for (const VisibleFrame& v : scene_->VisibleFrames)
+    if (v.Index != LevelScene::CounterFrame && v.Index != LevelScene::SkyFrame) expectedDraws += drawsOf(v.Index);
+  ASSERT_GT(drawsOf(LevelScene::CounterFrame), 0u);
+  device_->draws.clear();
+  scene_->DrawAndCollideShots(&states, 1.0f, false, D3DXVECTOR3(0, 0, 0));
+  EXPECT_EQ(expectedDraws, device_->draws.size());
   size_t behind = 0;
   for (const MeshFrame& f : frames) behind += f.Max.z < 0;
   EXPECT_GT(behind, 0u);
@@ -297,6 +312,14 @@ TEST(LevelFromShortFile, KeepsTheLastNameAndMatrixAndStepsAroundABrokenMesh) {
   }
   EXPECT_EQ(nullptr, list.List[4].DrawMesh);
   EXPECT_EQ(nullptr, list.List[4].SourceMesh);
+  EXPECT_EQ(S_OK, list.ReleaseDrawMeshes());
+  for (const MeshFrame& f : list.List) EXPECT_EQ(nullptr, f.DrawMesh);
+  EXPECT_EQ(E_FAIL, list.RecloneDrawMeshes(&device));  // the broken frame has no source
+  EXPECT_NE(nullptr, list.List[0].DrawMesh);
+  delete list.List.back().Shadow;  // the record owns it; ReleaseAll is not called for it
+  list.List.pop_back();
+  EXPECT_EQ(S_OK, list.RecloneDrawMeshes(&device));
+  for (const MeshFrame& f : list.List) EXPECT_NE(nullptr, f.DrawMesh);
 
   // The scene: boxes moved into the world, the broken frame kept but inert.
   ASSERT_EQ(5u, scene.Frames->List.size());

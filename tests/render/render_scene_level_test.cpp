@@ -84,4 +84,32 @@ TEST_F(LevelDraw, CoversTheViewInEveryDirection) {
   }
 }
 
+TEST_F(LevelDraw, BlendsByTheFramesRole) {
+  struct Case {
+    int index;
+    DWORD source, destination;
+  } cases[] = {{38, D3DBLEND_SRCCOLOR, D3DBLEND_SRCCOLOR}, {129, D3DBLEND_ONE, D3DBLEND_ZERO},
+               {136, D3DBLEND_SRCCOLOR, D3DBLEND_SRCCOLOR}, {0, D3DBLEND_ONE, D3DBLEND_ZERO}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    // The alpha test is left alone by colour-blended frames only.
+    Device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+    Device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    Device->BeginScene();
+    scene_.Frames->DrawFrame(Device, c.index);
+    Device->EndScene();
+    DWORD value = 0;
+    Device->GetRenderState(D3DRS_SRCBLEND, &value);
+    EXPECT_EQ(c.source, value);
+    Device->GetRenderState(D3DRS_DESTBLEND, &value);
+    EXPECT_EQ(c.destination, value);
+    Device->GetRenderState(D3DRS_ALPHABLENDENABLE, &value);
+    EXPECT_EQ(DWORD(TRUE), value);
+    Device->GetRenderState(D3DRS_ALPHATESTENABLE, &value);
+    EXPECT_EQ(DWORD(c.source == D3DBLEND_SRCCOLOR), value);
+    Device->GetRenderState(D3DRS_ALPHAFUNC, &value);
+    EXPECT_EQ(DWORD(D3DCMP_GREATER), value);
+  }
+}
+
 }  // namespace
