@@ -207,6 +207,33 @@ TEST_F(Level, AShotIsStoppedByAWallOnlyWithinHalfItsStep) {
   }
 }
 
+TEST_F(Level, AShotIsPlacedAndAimedByItsLaunchTransform) {
+  LookForward();
+  const MeshFrame* wall = RightWall();
+  ASSERT_NE(nullptr, wall);
+  // Launched along its own +z, turned to fly along world +x.
+  Shot shot;
+  D3DXMATRIX turn, move;
+  D3DXMatrixRotationY(&turn, D3DX_PI / 2);
+  D3DXMatrixTranslation(&move, wall->Min.x - 0.3f, wall->Centre.y, wall->Centre.z);
+  shot.LaunchTransform = turn * move;
+  D3DXMatrixTranslation(&shot.Offset, 0, 0, -1);
+  shot.SphereCentre = D3DXVECTOR3(0, 0, 1);
+  shot.Radius = 0.05f;
+  auto& shots = PlayerWeapons::Instance()->Shots;
+  shots.assign(1, shot);
+  d3dxtest::TestDevice device;
+  scene_->DrawAndCollideShots(&device, 1.0f, false, D3DXVECTOR3(1, 1, 1));
+  EXPECT_EQ(1, shots[0].Hit);
+
+  // The same shot turned the other way flies off the wall.
+  D3DXMatrixRotationY(&turn, -D3DX_PI / 2);
+  shots[0] = shot;
+  shots[0].LaunchTransform = turn * move;
+  scene_->DrawAndCollideShots(&device, 1.0f, false, D3DXVECTOR3(1, 1, 1));
+  EXPECT_EQ(0, shots[0].Hit);
+}
+
 TEST_F(Level, AShotAlreadyHitIsNotTestedAgain) {
   LookForward();
   const MeshFrame* wall = RightWall();
