@@ -11,14 +11,12 @@
 #include <cstring>
 #include <vector>
 
+#include "tests/render/RenderTestDevice.h"
+
 namespace {
 
 constexpr UINT kWidth = 64;
 constexpr UINT kHeight = 48;
-
-LRESULT CALLBACK TestWindowProc(HWND window, UINT message, WPARAM w, LPARAM l) {
-  return DefWindowProcA(window, message, w, l);
-}
 
 DWORD Bits(float f) {
   DWORD d;
@@ -39,85 +37,30 @@ struct ColourVertex {  // XYZRHW | DIFFUSE
 };
 constexpr DWORD kColourFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE;
 
-class D3D8Draw : public ::testing::Test {
+class D3D8Draw : public ::testing::Test, protected RenderTestDevice {
  protected:
-  void SetUp() override {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = TestWindowProc;
-    wc.lpszClassName = "D3D8DrawTest";
-    RegisterClassA(&wc);  // fails harmlessly when a previous test registered it
-    window_ = CreateWindowExA(0, "D3D8DrawTest", "d3d8", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight, nullptr,
-                              nullptr, nullptr, nullptr);
-    ASSERT_NE(window_, nullptr);
-    d3d_ = Direct3DCreate8(D3D_SDK_VERSION);
-    ASSERT_NE(d3d_, nullptr);
-    D3DPRESENT_PARAMETERS pp = Windowed();
-    ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, window_, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device_),
-              D3D_OK);
-  }
+  void SetUp() override { ASSERT_TRUE(OpenDevice(kWidth, kHeight)); }
 
-  void TearDown() override {
-    if (device_) EXPECT_EQ(device_->Release(), 0u);
-    if (d3d_) d3d_->Release();
-    if (window_) DestroyWindow(window_);
-  }
+  void TearDown() override { EXPECT_EQ(CloseDevice(), 0u); }
 
-  D3DPRESENT_PARAMETERS Windowed() const {
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = kWidth;
-    pp.BackBufferHeight = kHeight;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.BackBufferCount = 1;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.hDeviceWindow = window_;
-    pp.Windowed = TRUE;
-    pp.EnableAutoDepthStencil = TRUE;
-    pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-    return pp;
-  }
-
-  // The back buffer, read through GetBackBuffer and LockRect, as 0xRRGGBB.
-  std::vector<uint32_t> Pixels() {
-    IDirect3DSurface8* surface = nullptr;
-    EXPECT_EQ(device_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &surface), D3D_OK);
-    D3DSURFACE_DESC desc{};
-    surface->GetDesc(&desc);
-    D3DLOCKED_RECT locked{};
-    EXPECT_EQ(surface->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
-    std::vector<uint32_t> out(desc.Width * desc.Height);
-    for (UINT y = 0; y < desc.Height; ++y)
-      for (UINT x = 0; x < desc.Width; ++x) {
-        uint32_t p;
-        std::memcpy(&p, static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch + 4 * x, 4);
-        out[y * desc.Width + x] = p & 0xFFFFFF;
-      }
-    surface->UnlockRect();
-    surface->Release();
-    return out;
-  }
-
-  uint32_t Pixel(UINT x, UINT y) { return Pixels()[y * kWidth + x]; }
+  D3DPRESENT_PARAMETERS Windowed() const { return RenderTestDevice::Windowed(kWidth, kHeight); }
 
   void Quad(float x0, float y0, float x1, float y1, DWORD colour, float z = 0.5f) {
     ColourVertex v[4] = {{x0, y0, z, 1, colour}, {x1, y0, z, 1, colour}, {x0, y1, z, 1, colour},
                          {x1, y1, z, 1, colour}};
-    ASSERT_EQ(device_->SetVertexShader(kColourFvf), D3D_OK);
-    ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof v[0]), D3D_OK);
+    ASSERT_EQ(Device->SetVertexShader(kColourFvf), D3D_OK);
+    ASSERT_EQ(Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof v[0]), D3D_OK);
   }
-
-  HWND window_ = nullptr;
-  IDirect3D8* d3d_ = nullptr;
-  IDirect3DDevice8* device_ = nullptr;
 };
 
 TEST_F(D3D8Draw, ClearFillsTheViewportOnlyAndHonoursRects) {
-  ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF5987B3, 1.0f, 0), D3D_OK);
+  ASSERT_EQ(Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF5987B3, 1.0f, 0), D3D_OK);
   EXPECT_EQ(Pixel(0, 0), 0x5987B3u);
   EXPECT_EQ(Pixel(kWidth - 1, kHeight - 1), 0x5987B3u);
 
   D3DVIEWPORT8 vp{8, 4, 16, 10, 0.0f, 1.0f};
-  ASSERT_EQ(device_->SetViewport(&vp), D3D_OK);
-  ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF112233, 1.0f, 0), D3D_OK);
+  ASSERT_EQ(Device->SetViewport(&vp), D3D_OK);
+  ASSERT_EQ(Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF112233, 1.0f, 0), D3D_OK);
   EXPECT_EQ(Pixel(8, 4), 0x112233u);
   EXPECT_EQ(Pixel(23, 13), 0x112233u);
   EXPECT_EQ(Pixel(7, 4), 0x5987B3u);
@@ -126,17 +69,17 @@ TEST_F(D3D8Draw, ClearFillsTheViewportOnlyAndHonoursRects) {
 
   // A rectangle is cut to the viewport.
   D3DRECT rect{20, 0, 40, 8};
-  ASSERT_EQ(device_->Clear(1, &rect, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0), D3D_OK);
+  ASSERT_EQ(Device->Clear(1, &rect, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0), D3D_OK);
   EXPECT_EQ(Pixel(20, 4), 0x00FF00u);
   EXPECT_EQ(Pixel(23, 7), 0x00FF00u);
   EXPECT_EQ(Pixel(24, 7), 0x5987B3u);
   EXPECT_EQ(Pixel(20, 8), 0x112233u);
-  EXPECT_EQ(device_->Clear(1, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0), D3DERR_INVALIDCALL);
+  EXPECT_EQ(Device->Clear(1, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0), D3DERR_INVALIDCALL);
 }
 
 TEST_F(D3D8Draw, PretransformedQuadCoversExactlyItsPixels) {
-  device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
-  device_->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+  Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+  Device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
   // With pixel centres on integers, the -0.5 edges cover pixels 10..19 x 5..14.
   Quad(9.5f, 4.5f, 19.5f, 14.5f, 0xFFFF0000);
   std::vector<uint32_t> p = Pixels();
@@ -164,14 +107,14 @@ TEST_F(D3D8Draw, LitTransformedTriangleFollowsLightAndMaterial) {
   light.Diffuse = {1, 1, 1, 0};
   light.Direction = {0, 0, 1};  // travelling away from the viewer, onto the front faces
   light.Range = 1000.0f;
-  ASSERT_EQ(device_->SetMaterial(&material), D3D_OK);
-  ASSERT_EQ(device_->SetLight(0, &light), D3D_OK);
-  ASSERT_EQ(device_->LightEnable(0, TRUE), D3D_OK);
-  ASSERT_EQ(device_->SetVertexShader(D3DFVF_XYZ | D3DFVF_NORMAL), D3D_OK);
+  ASSERT_EQ(Device->SetMaterial(&material), D3D_OK);
+  ASSERT_EQ(Device->SetLight(0, &light), D3D_OK);
+  ASSERT_EQ(Device->LightEnable(0, TRUE), D3D_OK);
+  ASSERT_EQ(Device->SetVertexShader(D3DFVF_XYZ | D3DFVF_NORMAL), D3D_OK);
 
   auto drawCentre = [&]() {
-    device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
-    EXPECT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, triangle, sizeof triangle[0]), D3D_OK);
+    Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    EXPECT_EQ(Device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, triangle, sizeof triangle[0]), D3D_OK);
     return Pixel(kWidth / 2, kHeight / 2);
   };
   uint32_t lit = drawCentre();
@@ -181,9 +124,9 @@ TEST_F(D3D8Draw, LitTransformedTriangleFollowsLightAndMaterial) {
 
   // Light across the surface: only the ambient term, which is 0 by default.
   light.Direction = {1, 0, 0};
-  device_->SetLight(0, &light);
+  Device->SetLight(0, &light);
   EXPECT_EQ(drawCentre(), 0u);
-  device_->SetRenderState(D3DRS_AMBIENT, 0xFF808080);
+  Device->SetRenderState(D3DRS_AMBIENT, 0xFF808080);
   uint32_t ambient = drawCentre();
   EXPECT_EQ(ambient >> 8, 0u);
   EXPECT_NEAR(static_cast<int>(ambient & 0xFF), 128, 2);
@@ -191,7 +134,7 @@ TEST_F(D3D8Draw, LitTransformedTriangleFollowsLightAndMaterial) {
   // Counter-clockwise on screen: culled by default, drawn with culling off.
   std::swap(triangle[0], triangle[2]);
   EXPECT_EQ(drawCentre(), 0u);
-  device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
   EXPECT_NE(drawCentre(), 0u);
 }
 
@@ -202,16 +145,16 @@ TEST_F(D3D8Draw, LinearFogBlendsTowardsTheFogColour) {
   };
   const DWORD white = 0xFFFFFFFF;
   FogVertex quad[4] = {{-1, -1, 0.5f, white}, {-1, 1, 0.5f, white}, {1, -1, 0.5f, white}, {1, 1, 0.5f, white}};
-  device_->SetRenderState(D3DRS_LIGHTING, FALSE);
-  device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-  device_->SetRenderState(D3DRS_FOGENABLE, TRUE);
-  device_->SetRenderState(D3DRS_FOGCOLOR, 0x00FF0000);
-  device_->SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_LINEAR);
-  device_->SetRenderState(D3DRS_FOGSTART, Bits(0.0f));  // float bit patterns, as Direct3D takes them
-  device_->SetRenderState(D3DRS_FOGEND, Bits(1.0f));
-  device_->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE);
-  device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
-  ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof quad[0]), D3D_OK);
+  Device->SetRenderState(D3DRS_LIGHTING, FALSE);
+  Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  Device->SetRenderState(D3DRS_FOGENABLE, TRUE);
+  Device->SetRenderState(D3DRS_FOGCOLOR, 0x00FF0000);
+  Device->SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_LINEAR);
+  Device->SetRenderState(D3DRS_FOGSTART, Bits(0.0f));  // float bit patterns, as Direct3D takes them
+  Device->SetRenderState(D3DRS_FOGEND, Bits(1.0f));
+  Device->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+  Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+  ASSERT_EQ(Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof quad[0]), D3D_OK);
   // Halfway between start and end: half white, half red.
   uint32_t fogged = Pixel(kWidth / 2, kHeight / 2);
   EXPECT_EQ(fogged >> 16, 0xFFu);
@@ -219,29 +162,29 @@ TEST_F(D3D8Draw, LinearFogBlendsTowardsTheFogColour) {
   EXPECT_NEAR(static_cast<int>(fogged & 0xFF), 128, 3);
   // Range fog measures from the eye to each vertex: the corners are 1.5 away,
   // beyond the end, and vertex fog is interpolated between them.
-  device_->SetRenderState(D3DRS_RANGEFOGENABLE, TRUE);
-  ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof quad[0]), D3D_OK);
+  Device->SetRenderState(D3DRS_RANGEFOGENABLE, TRUE);
+  ASSERT_EQ(Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof quad[0]), D3D_OK);
   EXPECT_EQ(Pixel(kWidth / 2, kHeight / 2), 0xFF0000u);
-  device_->SetRenderState(D3DRS_FOGENABLE, FALSE);
-  ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof quad[0]), D3D_OK);
+  Device->SetRenderState(D3DRS_FOGENABLE, FALSE);
+  ASSERT_EQ(Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof quad[0]), D3D_OK);
   EXPECT_EQ(Pixel(kWidth / 2, kHeight / 2), 0xFFFFFFu);
 }
 
 TEST_F(D3D8Draw, AlphaTestAndBlending) {
-  device_->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
-  device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
-  device_->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
-  device_->SetRenderState(D3DRS_ALPHAREF, 8);
-  device_->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
+  Device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+  Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
+  Device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+  Device->SetRenderState(D3DRS_ALPHAREF, 8);
+  Device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
   Quad(-0.5f, -0.5f, 7.5f, 7.5f, 0x07FF0000);  // alpha 7: rejected
   Quad(7.5f, -0.5f, 15.5f, 7.5f, 0x08FF0000);  // alpha 8: kept
   EXPECT_EQ(Pixel(3, 3), 0x0000FFu);
   EXPECT_EQ(Pixel(11, 3), 0xFF0000u);
 
-  device_->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
-  device_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-  device_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-  device_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+  Device->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+  Device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  Device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+  Device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
   Quad(-0.5f, 9.5f, 7.5f, 17.5f, 0x80FF0000);
   uint32_t mixed = Pixel(3, 13);
   EXPECT_NEAR(static_cast<int>(mixed >> 16), 128, 2);
@@ -250,20 +193,20 @@ TEST_F(D3D8Draw, AlphaTestAndBlending) {
 }
 
 TEST_F(D3D8Draw, DepthTestDefaultsToLessOrEqual) {
-  device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+  Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
   Quad(-0.5f, -0.5f, 15.5f, 15.5f, 0xFF00FF00, 0.3f);
   Quad(-0.5f, -0.5f, 7.5f, 15.5f, 0xFFFF0000, 0.6f);   // behind: hidden
   Quad(7.5f, -0.5f, 15.5f, 15.5f, 0xFF0000FF, 0.3f);   // equal depth: drawn
   EXPECT_EQ(Pixel(3, 3), 0x00FF00u);
   EXPECT_EQ(Pixel(11, 3), 0x0000FFu);
-  device_->SetRenderState(D3DRS_ZFUNC, D3DCMP_GREATER);
+  Device->SetRenderState(D3DRS_ZFUNC, D3DCMP_GREATER);
   Quad(-0.5f, -0.5f, 7.5f, 15.5f, 0xFFFF0000, 0.6f);
   EXPECT_EQ(Pixel(3, 3), 0xFF0000u);
   // Without z writes the depth stays, so an equal draw still passes afterwards.
-  device_->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
-  device_->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+  Device->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
+  Device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
   Quad(-0.5f, 16.5f, 7.5f, 23.5f, 0xFFFFFFFF, 0.1f);
-  device_->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+  Device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
   Quad(-0.5f, 16.5f, 7.5f, 23.5f, 0xFFFF00FF, 0.9f);
   EXPECT_EQ(Pixel(3, 20), 0xFF00FFu);
 }
@@ -285,14 +228,14 @@ TEST_F(D3D8Draw, TexturedQuadInEveryFormat) {
       {D3DFMT_X1R5G5B5, {0x7C00, 0x03E0, 0x001F, 0x7FFF}, 2},
   };
   const uint32_t expected[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
-  device_->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
-  device_->SetVertexShader(kScreenFvf);
+  Device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+  Device->SetVertexShader(kScreenFvf);
   ScreenVertex quad[4] = {{-0.5f, -0.5f, 0, 1, 0xFFFFFFFF, 0, 0}, {3.5f, -0.5f, 0, 1, 0xFFFFFFFF, 1, 0},
                           {-0.5f, 3.5f, 0, 1, 0xFFFFFFFF, 0, 1}, {3.5f, 3.5f, 0, 1, 0xFFFFFFFF, 1, 1}};
   for (const FormatCase& c : cases) {
     SCOPED_TRACE(c.format);
     IDirect3DTexture8* texture = nullptr;
-    ASSERT_EQ(device_->CreateTexture(4, 4, 1, 0, c.format, D3DPOOL_MANAGED, &texture), D3D_OK);
+    ASSERT_EQ(Device->CreateTexture(4, 4, 1, 0, c.format, D3DPOOL_MANAGED, &texture), D3D_OK);
     D3DLOCKED_RECT locked{};
     ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
     EXPECT_EQ(locked.Pitch, static_cast<INT>(4 * c.bytes));
@@ -300,30 +243,30 @@ TEST_F(D3D8Draw, TexturedQuadInEveryFormat) {
       for (int x = 0; x < 4; ++x)
         std::memcpy(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch + x * c.bytes, &c.texel[y], c.bytes);
     ASSERT_EQ(texture->UnlockRect(0), D3D_OK);
-    device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
-    device_->SetTexture(0, texture);
-    ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof quad[0]), D3D_OK);
+    Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    Device->SetTexture(0, texture);
+    ASSERT_EQ(Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof quad[0]), D3D_OK);
     std::vector<uint32_t> p = Pixels();
     for (int y = 0; y < 4; ++y) EXPECT_EQ(p[y * kWidth + 2], expected[y]) << "row " << y;
     EXPECT_EQ(p[4], 0u);
     // Texel centres sit on pixel centres, so linear filtering reproduces them.
-    device_->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
-    device_->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
-    device_->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
-    device_->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
-    ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof quad[0]), D3D_OK);
+    Device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+    Device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+    Device->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
+    Device->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
+    ASSERT_EQ(Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof quad[0]), D3D_OK);
     p = Pixels();
     for (int y = 0; y < 4; ++y) EXPECT_EQ(p[y * kWidth + 1], expected[y]) << "linear, row " << y;
-    device_->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_POINT);
-    device_->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_POINT);
-    device_->SetTexture(0, nullptr);
+    Device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_POINT);
+    Device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_POINT);
+    Device->SetTexture(0, nullptr);
     texture->Release();
   }
 }
 
 TEST_F(D3D8Draw, Dxt1TextureIsDecodedAtUpload) {
   IDirect3DTexture8* texture = nullptr;
-  ASSERT_EQ(device_->CreateTexture(4, 4, 1, 0, D3DFMT_DXT1, D3DPOOL_MANAGED, &texture), D3D_OK);
+  ASSERT_EQ(Device->CreateTexture(4, 4, 1, 0, D3DFMT_DXT1, D3DPOOL_MANAGED, &texture), D3D_OK);
   D3DLOCKED_RECT locked{};
   ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
   EXPECT_EQ(locked.Pitch, 8);
@@ -331,43 +274,43 @@ TEST_F(D3D8Draw, Dxt1TextureIsDecodedAtUpload) {
   const uint8_t block[8] = {0x00, 0xF8, 0x1F, 0x00, 0x00, 0x55, 0xAA, 0xFF};
   std::memcpy(locked.pBits, block, 8);
   texture->UnlockRect(0);
-  device_->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
-  device_->SetVertexShader(kScreenFvf);
-  device_->SetTexture(0, texture);
+  Device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+  Device->SetVertexShader(kScreenFvf);
+  Device->SetTexture(0, texture);
   ScreenVertex quad[4] = {{-0.5f, -0.5f, 0, 1, 0xFFFFFFFF, 0, 0}, {3.5f, -0.5f, 0, 1, 0xFFFFFFFF, 1, 0},
                           {-0.5f, 3.5f, 0, 1, 0xFFFFFFFF, 0, 1}, {3.5f, 3.5f, 0, 1, 0xFFFFFFFF, 1, 1}};
-  device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
-  ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof quad[0]), D3D_OK);
+  Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+  ASSERT_EQ(Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof quad[0]), D3D_OK);
   EXPECT_EQ(Pixel(1, 0), 0xFF0000u);
   EXPECT_EQ(Pixel(1, 1), 0x0000FFu);
   EXPECT_EQ(Pixel(1, 2), 0xAA0055u);
   EXPECT_EQ(Pixel(1, 3), 0x5500AAu);
-  device_->SetTexture(0, nullptr);
+  Device->SetTexture(0, nullptr);
   texture->Release();
 }
 
 TEST_F(D3D8Draw, StencilIncrementAndDecrementWrap) {
-  device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFF000000, 1.0f, 0);
-  device_->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
-  device_->SetRenderState(D3DRS_STENCILENABLE, TRUE);
-  device_->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
-  device_->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
-  device_->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_DECR);  // 0 -> 255
+  Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFF000000, 1.0f, 0);
+  Device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+  Device->SetRenderState(D3DRS_STENCILENABLE, TRUE);
+  Device->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
+  Device->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
+  Device->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_DECR);  // 0 -> 255
   Quad(-0.5f, -0.5f, 15.5f, 7.5f, 0xFFFFFFFF);
-  device_->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_INCR);  // 255 -> 0 and 0 -> 1
+  Device->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_INCR);  // 255 -> 0 and 0 -> 1
   Quad(7.5f, -0.5f, 23.5f, 7.5f, 0xFFFFFFFF);
-  device_->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_DECRSAT);  // stays 0
+  Device->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_DECRSAT);  // stays 0
   Quad(29.5f, -0.5f, 39.5f, 7.5f, 0xFFFFFFFF);
   EXPECT_EQ(Pixel(3, 3), 0u) << "colour writes were off";
 
-  device_->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
-  device_->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_KEEP);
-  device_->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_EQUAL);
-  device_->SetRenderState(D3DRS_STENCILREF, 255);
+  Device->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
+  Device->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_KEEP);
+  Device->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_EQUAL);
+  Device->SetRenderState(D3DRS_STENCILREF, 255);
   Quad(-0.5f, -0.5f, 63.5f, 7.5f, 0xFFFF0000);
-  device_->SetRenderState(D3DRS_STENCILREF, 1);
+  Device->SetRenderState(D3DRS_STENCILREF, 1);
   Quad(-0.5f, -0.5f, 63.5f, 7.5f, 0xFF00FF00);
-  device_->SetRenderState(D3DRS_STENCILREF, 0);
+  Device->SetRenderState(D3DRS_STENCILREF, 0);
   Quad(-0.5f, -0.5f, 63.5f, 7.5f, 0xFFFFFFFF);
   EXPECT_EQ(Pixel(3, 3), 0xFF0000u);    // 255 after the wrapping decrement
   EXPECT_EQ(Pixel(11, 3), 0xFFFFFFu);   // wrapped back to 0
@@ -376,8 +319,8 @@ TEST_F(D3D8Draw, StencilIncrementAndDecrementWrap) {
   EXPECT_EQ(Pixel(50, 3), 0xFFFFFFu);
 
   // The shadow pass's rule: LESSEQUAL with ref 1 passes where 1 <= stencil.
-  device_->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_LESSEQUAL);
-  device_->SetRenderState(D3DRS_STENCILREF, 1);
+  Device->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_LESSEQUAL);
+  Device->SetRenderState(D3DRS_STENCILREF, 1);
   Quad(-0.5f, -0.5f, 63.5f, 7.5f, 0xFF0000FF);
   EXPECT_EQ(Pixel(3, 3), 0x0000FFu);
   EXPECT_EQ(Pixel(19, 3), 0x0000FFu);
@@ -403,21 +346,21 @@ TEST_F(D3D8Draw, VertexBlendingMixesTwoWorldMatrices) {
   right = left;
   left._41 = -0.5f;
   right._41 = 0.5f;
-  device_->SetTransform(D3DTS_WORLDMATRIX(0), &left);
-  device_->SetTransform(D3DTS_WORLDMATRIX(1), &right);
-  device_->SetRenderState(D3DRS_LIGHTING, FALSE);
-  device_->SetRenderState(D3DRS_VERTEXBLEND, D3DVBF_1WEIGHTS);
-  ASSERT_EQ(device_->SetVertexShader(D3DFVF_XYZB1 | D3DFVF_DIFFUSE), D3D_OK);
-  device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
-  ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 3, v, sizeof v[0]), D3D_OK);
+  Device->SetTransform(D3DTS_WORLDMATRIX(0), &left);
+  Device->SetTransform(D3DTS_WORLDMATRIX(1), &right);
+  Device->SetRenderState(D3DRS_LIGHTING, FALSE);
+  Device->SetRenderState(D3DRS_VERTEXBLEND, D3DVBF_1WEIGHTS);
+  ASSERT_EQ(Device->SetVertexShader(D3DFVF_XYZB1 | D3DFVF_DIFFUSE), D3D_OK);
+  Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+  ASSERT_EQ(Device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 3, v, sizeof v[0]), D3D_OK);
   EXPECT_EQ(Pixel(kWidth / 4, kHeight / 2), 0xFF0000u);
   EXPECT_EQ(Pixel(3 * kWidth / 4, kHeight / 2), 0x00FF00u);
   EXPECT_EQ(Pixel(kWidth / 2, kHeight / 2), 0x0000FFu);
 
   // Blending off: every vertex uses WORLD alone.
-  device_->SetRenderState(D3DRS_VERTEXBLEND, D3DVBF_DISABLE);
-  device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
-  ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 3, v, sizeof v[0]), D3D_OK);
+  Device->SetRenderState(D3DRS_VERTEXBLEND, D3DVBF_DISABLE);
+  Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+  ASSERT_EQ(Device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 3, v, sizeof v[0]), D3D_OK);
   EXPECT_EQ(Pixel(3 * kWidth / 4, kHeight / 2), 0u);
   EXPECT_EQ(Pixel(kWidth / 2, kHeight / 2), 0u);
   EXPECT_NE(Pixel(kWidth / 4, kHeight / 2), 0u);
@@ -426,10 +369,10 @@ TEST_F(D3D8Draw, VertexBlendingMixesTwoWorldMatrices) {
 TEST_F(D3D8Draw, IndexedDrawFromBuffers) {
   IDirect3DVertexBuffer8* vb = nullptr;
   IDirect3DIndexBuffer8* ib = nullptr;
-  ASSERT_EQ(device_->CreateVertexBuffer(6 * sizeof(ColourVertex), D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC, kColourFvf,
-                                        D3DPOOL_DEFAULT, &vb),
+  ASSERT_EQ(Device->CreateVertexBuffer(6 * sizeof(ColourVertex), D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC, kColourFvf,
+                                       D3DPOOL_DEFAULT, &vb),
             D3D_OK);
-  ASSERT_EQ(device_->CreateIndexBuffer(6 * 4, 0, D3DFMT_INDEX32, D3DPOOL_MANAGED, &ib), D3D_OK);
+  ASSERT_EQ(Device->CreateIndexBuffer(6 * 4, 0, D3DFMT_INDEX32, D3DPOOL_MANAGED, &ib), D3D_OK);
   BYTE* data = nullptr;
   ASSERT_EQ(vb->Lock(0, 0, &data, D3DLOCK_DISCARD), D3D_OK);
   // Two unused vertices first: the base vertex index skips them.
@@ -442,24 +385,24 @@ TEST_F(D3D8Draw, IndexedDrawFromBuffers) {
   const uint32_t indices[6] = {0, 1, 2, 2, 1, 3};
   std::memcpy(data, indices, sizeof indices);
   ib->Unlock();
-  device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
-  device_->SetVertexShader(kColourFvf);
-  device_->SetStreamSource(0, vb, sizeof(ColourVertex));
-  device_->SetIndices(ib, 2);
-  ASSERT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 0, 2), D3D_OK);
+  Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+  Device->SetVertexShader(kColourFvf);
+  Device->SetStreamSource(0, vb, sizeof(ColourVertex));
+  Device->SetIndices(ib, 2);
+  ASSERT_EQ(Device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 0, 2), D3D_OK);
   EXPECT_EQ(Pixel(10, 10), 0xFFFF00u);
   EXPECT_EQ(Pixel(19, 19), 0xFFFF00u);
   EXPECT_EQ(Pixel(20, 19), 0u);
   // An index outside the declared vertex range is refused, not read.
-  EXPECT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 3, 0, 2), D3DERR_INVALIDCALL);
-  device_->SetStreamSource(0, nullptr, 0);
-  device_->SetIndices(nullptr, 0);
+  EXPECT_EQ(Device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 3, 0, 2), D3DERR_INVALIDCALL);
+  Device->SetStreamSource(0, nullptr, 0);
+  Device->SetIndices(nullptr, 0);
   ib->Release();
   vb->Release();
 }
 
 TEST_F(D3D8Draw, FullscreenDeviceIsLostWhileUnfocusedAndResetRestoresIt) {
-  SDL_Window* sdl = GetSdlWindow(window_);
+  SDL_Window* sdl = GetSdlWindow(Window);
   ASSERT_NE(sdl, nullptr);
   auto windowEvent = [&](Uint8 kind) {
     SDL_Event e{};
@@ -470,80 +413,80 @@ TEST_F(D3D8Draw, FullscreenDeviceIsLostWhileUnfocusedAndResetRestoresIt) {
   };
   // Windowed devices are never lost.
   windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
-  EXPECT_EQ(device_->TestCooperativeLevel(), D3D_OK);
+  EXPECT_EQ(Device->TestCooperativeLevel(), D3D_OK);
   windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
 
   D3DPRESENT_PARAMETERS full = Windowed();
   full.Windowed = FALSE;
   full.BackBufferWidth = 640;
   full.BackBufferHeight = 480;
-  ASSERT_EQ(device_->Reset(&full), D3D_OK);
-  EXPECT_EQ(device_->TestCooperativeLevel(), D3D_OK);
+  ASSERT_EQ(Device->Reset(&full), D3D_OK);
+  EXPECT_EQ(Device->TestCooperativeLevel(), D3D_OK);
   IDirect3DSurface8* back = nullptr;
   D3DSURFACE_DESC desc{};
-  ASSERT_EQ(device_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+  ASSERT_EQ(Device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
   back->GetDesc(&desc);
   back->Release();
   EXPECT_EQ(desc.Width, 640u);
   EXPECT_EQ(desc.Height, 480u);
 
   windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
-  EXPECT_EQ(device_->TestCooperativeLevel(), D3DERR_DEVICELOST);
-  EXPECT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
-  EXPECT_EQ(device_->Reset(&full), D3DERR_DEVICELOST);
+  EXPECT_EQ(Device->TestCooperativeLevel(), D3DERR_DEVICELOST);
+  EXPECT_EQ(Device->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
+  EXPECT_EQ(Device->Reset(&full), D3DERR_DEVICELOST);
   windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
-  EXPECT_EQ(device_->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
-  ASSERT_EQ(device_->Reset(&full), D3D_OK);
-  EXPECT_EQ(device_->TestCooperativeLevel(), D3D_OK);
+  EXPECT_EQ(Device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+  ASSERT_EQ(Device->Reset(&full), D3D_OK);
+  EXPECT_EQ(Device->TestCooperativeLevel(), D3D_OK);
 
   windowEvent(SDL_WINDOWEVENT_MINIMIZED);
-  EXPECT_EQ(device_->TestCooperativeLevel(), D3DERR_DEVICELOST);
+  EXPECT_EQ(Device->TestCooperativeLevel(), D3DERR_DEVICELOST);
   windowEvent(SDL_WINDOWEVENT_RESTORED);
-  EXPECT_EQ(device_->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+  EXPECT_EQ(Device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
 
   // Back to a window: the back buffer follows the new parameters.
   D3DPRESENT_PARAMETERS windowed = Windowed();
-  ASSERT_EQ(device_->Reset(&windowed), D3D_OK);
-  EXPECT_EQ(device_->TestCooperativeLevel(), D3D_OK);
-  device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF102030, 1.0f, 0);
+  ASSERT_EQ(Device->Reset(&windowed), D3D_OK);
+  EXPECT_EQ(Device->TestCooperativeLevel(), D3D_OK);
+  Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF102030, 1.0f, 0);
   EXPECT_EQ(Pixel(kWidth - 1, kHeight - 1), 0x102030u);
-  EXPECT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  EXPECT_EQ(Device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
 }
 
 TEST_F(D3D8Draw, ImageSurfaceBecomesTheDeviceCursor) {
   IDirect3DSurface8* surface = nullptr;
-  ASSERT_EQ(device_->CreateImageSurface(32, 32, D3DFMT_A8R8G8B8, &surface), D3D_OK);
+  ASSERT_EQ(Device->CreateImageSurface(32, 32, D3DFMT_A8R8G8B8, &surface), D3D_OK);
   D3DLOCKED_RECT locked{};
   ASSERT_EQ(surface->LockRect(&locked, nullptr, 0), D3D_OK);
   EXPECT_EQ(locked.Pitch, 32 * 4);  // callers address y * w + x
   static_cast<uint32_t*>(locked.pBits)[0] = 0xFFFFFFFF;
   ASSERT_EQ(surface->UnlockRect(), D3D_OK);
-  EXPECT_EQ(device_->SetCursorProperties(1, 1, surface), D3D_OK);
-  EXPECT_EQ(device_->SetCursorProperties(32, 0, surface), D3DERR_INVALIDCALL);
-  EXPECT_FALSE(device_->ShowCursor(TRUE));
-  EXPECT_TRUE(device_->ShowCursor(TRUE));
+  EXPECT_EQ(Device->SetCursorProperties(1, 1, surface), D3D_OK);
+  EXPECT_EQ(Device->SetCursorProperties(32, 0, surface), D3DERR_INVALIDCALL);
+  EXPECT_FALSE(Device->ShowCursor(TRUE));
+  EXPECT_TRUE(Device->ShowCursor(TRUE));
   surface->Release();
 
   IDirect3DSurface8* wrongFormat = nullptr;
-  ASSERT_EQ(device_->CreateImageSurface(32, 32, D3DFMT_R5G6B5, &wrongFormat), D3D_OK);
-  EXPECT_EQ(device_->SetCursorProperties(0, 0, wrongFormat), D3DERR_INVALIDCALL);
+  ASSERT_EQ(Device->CreateImageSurface(32, 32, D3DFMT_R5G6B5, &wrongFormat), D3D_OK);
+  EXPECT_EQ(Device->SetCursorProperties(0, 0, wrongFormat), D3DERR_INVALIDCALL);
   wrongFormat->Release();
 }
 
 TEST_F(D3D8Draw, DestroyedWindowLeavesTheDeviceLostNotCrashing) {
   IDirect3DTexture8* texture = nullptr;
-  ASSERT_EQ(device_->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture), D3D_OK);
-  device_->SetTexture(0, texture);
+  ASSERT_EQ(Device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture), D3D_OK);
+  Device->SetTexture(0, texture);
   Quad(-0.5f, -0.5f, 3.5f, 3.5f, 0xFFFFFFFF);  // uploads the texture
-  device_->SetTexture(0, nullptr);
-  DestroyWindow(window_);
-  window_ = nullptr;
-  EXPECT_EQ(device_->TestCooperativeLevel(), D3DERR_DEVICELOST);
-  EXPECT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0), D3D_OK);
+  Device->SetTexture(0, nullptr);
+  DestroyWindow(Window);
+  Window = nullptr;
+  EXPECT_EQ(Device->TestCooperativeLevel(), D3DERR_DEVICELOST);
+  EXPECT_EQ(Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0), D3D_OK);
   Quad(-0.5f, -0.5f, 3.5f, 3.5f, 0xFFFFFFFF);
-  EXPECT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
+  EXPECT_EQ(Device->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
   D3DPRESENT_PARAMETERS pp = Windowed();
-  EXPECT_EQ(device_->Reset(&pp), D3DERR_DEVICELOST);
+  EXPECT_EQ(Device->Reset(&pp), D3DERR_DEVICELOST);
   EXPECT_EQ(texture->Release(), 0u);
 }
 
@@ -552,11 +495,11 @@ TEST_F(D3D8Draw, PresentScalesTheBackBufferOntoTheWindow) {
   D3DPRESENT_PARAMETERS half = Windowed();
   half.BackBufferWidth = kWidth / 2;
   half.BackBufferHeight = kHeight / 2;
-  ASSERT_EQ(device_->Reset(&half), D3D_OK);
-  device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0);
+  ASSERT_EQ(Device->Reset(&half), D3D_OK);
+  Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0);
   D3DRECT corner{0, 0, 4, 4};
-  device_->Clear(1, &corner, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0);
-  ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  Device->Clear(1, &corner, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0);
+  ASSERT_EQ(Device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
   // The device's context is current. Mesa's software swap copies, so the
   // window's back buffer still holds the presented image.
   using BindFramebuffer = void (*)(GLenum, GLuint);

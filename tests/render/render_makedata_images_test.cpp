@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "scene/ResourcePath.h"
+#include "tests/render/RenderTestDevice.h"
 #include "tools/makedata/Interface.h"
 
 namespace {
@@ -73,11 +74,7 @@ UINT PowerOfTwoAtLeast(UINT n) {
   return p;
 }
 
-LRESULT CALLBACK TestWindowProc(HWND window, UINT message, WPARAM w, LPARAM l) {
-  return DefWindowProcA(window, message, w, l);
-}
-
-class GeneratedImagesOnDevice : public ::testing::Test {
+class GeneratedImagesOnDevice : public ::testing::Test, protected RenderTestDevice {
  protected:
   // The pictures are written into a temporary folder, which becomes the
   // current folder as the game's data folder is.
@@ -98,38 +95,18 @@ class GeneratedImagesOnDevice : public ::testing::Test {
     root_ = nullptr;
   }
 
+  // Textures only: no depth buffer.
   void SetUp() override {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = TestWindowProc;
-    wc.lpszClassName = "GeneratedImagesTest";
-    RegisterClassA(&wc);
-    window_ = CreateWindowExA(0, "GeneratedImagesTest", "images", WS_POPUP | WS_VISIBLE, 0, 0, 64, 64, nullptr,
-                              nullptr, nullptr, nullptr);
-    ASSERT_NE(window_, nullptr);
-    d3d_ = Direct3DCreate8(D3D_SDK_VERSION);
-    ASSERT_NE(d3d_, nullptr);
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = 64;
-    pp.BackBufferHeight = 64;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.BackBufferCount = 1;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.hDeviceWindow = window_;
-    pp.Windowed = TRUE;
-    ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, window_, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device_),
-              D3D_OK);
+    ASSERT_TRUE(OpenWindow(64, 64));
+    D3DPRESENT_PARAMETERS present = Windowed(64, 64);
+    present.EnableAutoDepthStencil = FALSE;
+    present.AutoDepthStencilFormat = D3DFMT_UNKNOWN;
+    ASSERT_TRUE(CreateDevice(present));
   }
-  void TearDown() override {
-    if (device_) device_->Release();
-    if (d3d_) d3d_->Release();
-    if (window_) DestroyWindow(window_);
-  }
+  void TearDown() override { CloseDevice(); }
 
   static std::string* root_;
   static std::filesystem::path* previous_;
-  HWND window_ = nullptr;
-  IDirect3D8* d3d_ = nullptr;
-  IDirect3DDevice8* device_ = nullptr;
 };
 std::string* GeneratedImagesOnDevice::root_ = nullptr;
 std::filesystem::path* GeneratedImagesOnDevice::previous_ = nullptr;
@@ -144,7 +121,7 @@ TEST_F(GeneratedImagesOnDevice, EveryRequestedPictureLoadsWithItsSizeAndAlpha) {
     ASSERT_EQ(path.substr(path.size() - 4), ".tga") << path;
 
     IDirect3DTexture8* texture = nullptr;
-    ASSERT_EQ(D3DXCreateTextureFromFileA(device_, path.c_str(), &texture), D3D_OK) << path;
+    ASSERT_EQ(D3DXCreateTextureFromFileA(Device, path.c_str(), &texture), D3D_OK) << path;
     D3DSURFACE_DESC desc{};
     ASSERT_EQ(texture->GetLevelDesc(0, &desc), D3D_OK);
     EXPECT_EQ(desc.Width, PowerOfTwoAtLeast(picture.width));

@@ -7,13 +7,13 @@
 #include <stdlib.h>
 #include <windows.h>
 
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "scene/AnimatedModel.h"
+#include "tests/render/RenderTestDevice.h"
 #include "tools/makedata/Animals.h"
 #include "tools/makedata/MakeData.h"
 
@@ -23,11 +23,7 @@ constexpr UINT kWidth = 160;
 constexpr UINT kHeight = 120;
 constexpr uint32_t kClear = 0xFF00FF;  // a colour the data set never shows
 
-LRESULT CALLBACK TestWindowProc(HWND window, UINT message, WPARAM w, LPARAM l) {
-  return DefWindowProcA(window, message, w, l);
-}
-
-class GeneratedView : public ::testing::Test {
+class GeneratedView : public ::testing::Test, protected RenderTestDevice {
  protected:
   static void SetUpTestSuite() {
     char pattern[] = "/tmp/pelmora_view_XXXXXX";
@@ -47,31 +43,11 @@ class GeneratedView : public ::testing::Test {
   }
 
   void SetUp() override {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = TestWindowProc;
-    wc.lpszClassName = "GeneratedViewTest";
-    RegisterClassA(&wc);
-    window_ = CreateWindowExA(0, "GeneratedViewTest", "view", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight, nullptr,
-                              nullptr, nullptr, nullptr);
-    ASSERT_NE(window_, nullptr);
-    d3d_ = Direct3DCreate8(D3D_SDK_VERSION);
-    ASSERT_NE(d3d_, nullptr);
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = kWidth;
-    pp.BackBufferHeight = kHeight;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.BackBufferCount = 1;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.hDeviceWindow = window_;
-    pp.Windowed = TRUE;
-    pp.EnableAutoDepthStencil = TRUE;
-    pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-    ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, window_, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device_),
-              D3D_OK);
+    ASSERT_TRUE(OpenDevice(kWidth, kHeight));
     SetGameStates();
-    level_ = std::make_unique<AnimatedModel>("scene1.x", device_);
+    level_ = std::make_unique<AnimatedModel>("scene1.x", Device);
     ASSERT_EQ(S_OK, level_->Load());
-    track_ = std::make_unique<AnimatedModel>("run1.x", device_);
+    track_ = std::make_unique<AnimatedModel>("run1.x", Device);
     ASSERT_EQ(S_OK, track_->Load());
   }
 
@@ -79,9 +55,7 @@ class GeneratedView : public ::testing::Test {
     animals_.clear();
     track_.reset();
     level_.reset();
-    if (device_) device_->Release();
-    if (d3d_) d3d_->Release();
-    if (window_) DestroyWindow(window_);
+    CloseDevice();
   }
 
   // The game's projection, texture stage and three white directional lights.
@@ -89,15 +63,15 @@ class GeneratedView : public ::testing::Test {
     const float aspect = float(kWidth) / kHeight;
     D3DXMATRIX projection;
     D3DXMatrixPerspectiveFovLH(&projection, 0.81681406f / aspect, aspect, 0.1f, 9000.0f);
-    device_->SetTransform(D3DTS_PROJECTION, &projection);
-    device_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    device_->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-    device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    device_->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
-    device_->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
-    device_->SetRenderState(D3DRS_LIGHTING, TRUE);
-    device_->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
-    device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+    Device->SetTransform(D3DTS_PROJECTION, &projection);
+    Device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    Device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    Device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    Device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+    Device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+    Device->SetRenderState(D3DRS_LIGHTING, TRUE);
+    Device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+    Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
     const struct {
       float ambient;
       D3DXVECTOR3 direction;
@@ -110,8 +84,8 @@ class GeneratedView : public ::testing::Test {
       light.Ambient = {lights[i].ambient, lights[i].ambient, lights[i].ambient, 0};
       light.Direction = lights[i].direction;
       light.Range = 1e18f;
-      device_->SetLight(i, &light);
-      device_->LightEnable(i, TRUE);
+      Device->SetLight(i, &light);
+      Device->LightEnable(i, TRUE);
     }
   }
 
@@ -121,12 +95,12 @@ class GeneratedView : public ::testing::Test {
     D3DXMatrixRotationY(&turn, -D3DXToRadian(yaw));
     D3DXMatrixRotationX(&tilt, -D3DXToRadian(pitch));
     view = turn * tilt;
-    device_->SetTransform(D3DTS_VIEW, &view);
+    Device->SetTransform(D3DTS_VIEW, &view);
   }
 
   void LoadAnimals() {
     for (const makedata::AnimalInfo& animal : makedata::AnimalList()) {
-      animals_.push_back(std::make_unique<AnimatedModel>(animal.file, device_));
+      animals_.push_back(std::make_unique<AnimatedModel>(animal.file, Device));
       ASSERT_EQ(S_OK, animals_.back()->Load()) << animal.file;
     }
   }
@@ -134,11 +108,11 @@ class GeneratedView : public ::testing::Test {
   // Level and track; each animal k stands on track frame v<k> as the game
   // places it.
   void DrawFrame(bool withAnimals) {
-    device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000 | kClear, 1.0f, 0);
-    device_->BeginScene();
+    Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000 | kClear, 1.0f, 0);
+    Device->BeginScene();
     D3DMATERIAL8 white{};
     white.Diffuse = white.Ambient = {1, 1, 1, 1};
-    device_->SetMaterial(&white);
+    Device->SetMaterial(&white);
     EXPECT_EQ(S_OK, level_->Draw());
     EXPECT_EQ(S_OK, track_->Draw());
     if (withAnimals)
@@ -149,29 +123,11 @@ class GeneratedView : public ::testing::Test {
         animals_[k]->WorldPlacement = *placement;
         EXPECT_EQ(S_OK, animals_[k]->Draw());
       }
-    device_->EndScene();
-  }
-
-  std::vector<uint32_t> ReadBack() {
-    std::vector<uint32_t> pixels(kWidth * kHeight);
-    IDirect3DSurface8* surface = nullptr;
-    EXPECT_EQ(device_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &surface), D3D_OK);
-    D3DLOCKED_RECT locked{};
-    EXPECT_EQ(surface->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
-    for (UINT y = 0; y < kHeight; ++y) {
-      std::memcpy(&pixels[y * kWidth], static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch, 4 * kWidth);
-      for (UINT x = 0; x < kWidth; ++x) pixels[y * kWidth + x] &= 0xFFFFFF;
-    }
-    surface->UnlockRect();
-    surface->Release();
-    return pixels;
+    Device->EndScene();
   }
 
   static std::string* root_;
   static std::filesystem::path* previous_;
-  HWND window_ = nullptr;
-  IDirect3D8* d3d_ = nullptr;
-  IDirect3DDevice8* device_ = nullptr;
   std::unique_ptr<AnimatedModel> level_, track_;
   std::vector<std::unique_ptr<AnimatedModel>> animals_;
 };
@@ -186,7 +142,7 @@ TEST_F(GeneratedView, TheLevelClosesTheViewAllRoundAndIsLit) {
     SCOPED_TRACE(testing::Message() << "yaw " << v.yaw << " pitch " << v.pitch);
     Look(v.yaw, v.pitch);
     DrawFrame(false);
-    const std::vector<uint32_t> frame = ReadBack();
+    const std::vector<uint32_t> frame = Pixels();
     size_t open = 0, dark = 0;
     for (uint32_t p : frame) {
       open += p == kClear;
@@ -204,9 +160,9 @@ TEST_F(GeneratedView, AnimalsOnTheTrackStandOutInFrontOfThePlayer) {
     if (ticks > 0) track_->SetTime(ticks);
     Look(0, 5);
     DrawFrame(false);
-    const std::vector<uint32_t> without = ReadBack();
+    const std::vector<uint32_t> without = Pixels();
     DrawFrame(true);
-    const std::vector<uint32_t> with = ReadBack();
+    const std::vector<uint32_t> with = Pixels();
     size_t changed = 0;
     for (size_t i = 0; i < with.size(); ++i) changed += with[i] != without[i];
     // Several figures in view: a good part of the picture is theirs.
