@@ -5,36 +5,15 @@
 // rules keep other implementations of these interfaces out of the build.)
 #include <benchmark/benchmark.h>
 #include <d3dx8.h>
-#include <dirent.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "bench/BenchFiles.h"
 #include "tests/d3dx_test_device.h"
 
 namespace {
-
-std::vector<std::string> ModelFiles() {
-  std::vector<std::string> files;
-  // PELMORA_MESH_DIR names another folder; "data/Meshes" is the generated
-  // set when run from the build folder.
-  const char* chosen = std::getenv("PELMORA_MESH_DIR");
-  for (const std::string& dir : {std::string(chosen ? chosen : ""), std::string("data/Meshes"),
-                                std::string(PELMORA_TESTDATA) + "/xfile"}) {
-    if (DIR* d = opendir(dir.c_str())) {
-      while (dirent* e = readdir(d)) {
-        std::string name = e->d_name;
-        if (name.size() > 2 && (name.substr(name.size() - 2) == ".x" || name.substr(name.size() - 2) == ".X") &&
-            name.find("malformed") == std::string::npos)
-          files.push_back(dir + "/" + name);
-      }
-      closedir(d);
-    }
-    if (!files.empty()) break;
-  }
-  return files;
-}
 
 size_t Walk(IDirectXFileData* data) {
   size_t objects = 1;

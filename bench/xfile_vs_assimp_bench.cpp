@@ -6,7 +6,6 @@
 #include <assimp/scene.h>
 #include <benchmark/benchmark.h>
 #include <d3dx8.h>
-#include <dirent.h>
 
 #include <chrono>
 #include <cstdio>
@@ -14,28 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchFiles.h"
 #include "tests/d3dx_test_device.h"
 
 namespace {
-
-std::vector<std::string> ModelFiles() {
-  std::vector<std::string> files;
-  const char* chosen = std::getenv("PELMORA_MESH_DIR");
-  for (const std::string& dir : {std::string(chosen ? chosen : ""), std::string("data/Meshes"),
-                                std::string(PELMORA_TESTDATA) + "/xfile"}) {
-    if (DIR* d = opendir(dir.c_str())) {
-      while (dirent* e = readdir(d)) {
-        const std::string name = e->d_name;
-        const bool isX = name.size() > 2 && (name.compare(name.size() - 2, 2, ".x") == 0 ||
-                                             name.compare(name.size() - 2, 2, ".X") == 0);
-        if (isX && name.find("malformed") == std::string::npos) files.push_back(dir + "/" + name);
-      }
-      closedir(d);
-    }
-    if (!files.empty()) break;
-  }
-  return files;
-}
 
 // The files both loaders can read, so that both do the same work.
 const std::vector<std::string>& CommonFiles() {
