@@ -169,39 +169,7 @@ HRESULT TextureFont::RasteriseAtlas() {
 }
 
 HRESULT TextureFont::RecordStateBlock(DWORD* block) {
-  HRESULT hr = Device->BeginStateBlock();
-  if (FAILED(hr)) return hr;
-  Device->SetTexture(0, Texture);
-  Device->SetRenderState(D3DRS_ZENABLE, (Flags & DepthTest) ? TRUE : FALSE);
-  Device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-  Device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-  Device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-  Device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
-  Device->SetRenderState(D3DRS_ALPHAREF, 8);
-  Device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
-  Device->SetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID);
-  Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
-  Device->SetRenderState(D3DRS_STENCILENABLE, FALSE);
-  Device->SetRenderState(D3DRS_CLIPPING, TRUE);
-  Device->SetRenderState(D3DRS_EDGEANTIALIAS, FALSE);
-  Device->SetRenderState(D3DRS_CLIPPLANEENABLE, 0);
-  Device->SetRenderState(D3DRS_VERTEXBLEND, D3DVBF_DISABLE);
-  Device->SetRenderState(D3DRS_INDEXEDVERTEXBLENDENABLE, FALSE);
-  Device->SetRenderState(D3DRS_FOGENABLE, FALSE);
-  Device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-  Device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-  Device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-  Device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-  Device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-  Device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-  Device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_POINT);
-  Device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_POINT);
-  Device->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_NONE);
-  Device->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
-  Device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
-  Device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
-  Device->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
-  return Device->EndStateBlock(block);
+  return RecordScreenStateBlock(Device, Texture, (Flags & DepthTest) ? TRUE : FALSE, block);
 }
 
 HRESULT TextureFont::RestoreDeviceResources() {

@@ -41,7 +41,10 @@ void ScreenImage::CreateDeviceResources(IDirect3DDevice8* device) {
   }
 }
 
-HRESULT ScreenImage::RecordStateBlock(DWORD* block) {
+// The states every 2D draw uses: textured, alpha-blended and alpha-tested,
+// no fog, stencil or blending of vertices.
+HRESULT RecordScreenStateBlock(IDirect3DDevice8* Device, IDirect3DTexture8* Texture, BOOL depthTest,
+                                DWORD* block) {
   HRESULT hr = Device->BeginStateBlock();
   if (FAILED(hr)) return hr;
   Device->SetTexture(0, Texture);
@@ -53,7 +56,7 @@ HRESULT ScreenImage::RecordStateBlock(DWORD* block) {
   Device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
   Device->SetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID);
   Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
-  Device->SetRenderState(D3DRS_ZENABLE, FALSE);
+  Device->SetRenderState(D3DRS_ZENABLE, depthTest);
   Device->SetRenderState(D3DRS_STENCILENABLE, FALSE);
   Device->SetRenderState(D3DRS_CLIPPING, TRUE);
   Device->SetRenderState(D3DRS_EDGEANTIALIAS, FALSE);
@@ -75,6 +78,10 @@ HRESULT ScreenImage::RecordStateBlock(DWORD* block) {
   Device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
   Device->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
   return Device->EndStateBlock(block);
+}
+
+HRESULT ScreenImage::RecordStateBlock(DWORD* block) {
+  return RecordScreenStateBlock(Device, Texture, FALSE, block);
 }
 
 HRESULT ScreenImage::RestoreDeviceResources() {

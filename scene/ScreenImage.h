@@ -20,6 +20,12 @@ constexpr DWORD ScreenVertexFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 
 ScreenVertex MakeScreenVertex(float x, float y, float z, float rhw, DWORD colour, float u, float v);
 
+// Records, as a state block, the device states of a 2D draw with `texture` on
+// stage 0; the z test follows `depthTest`. Shared by screen images and the
+// texture font.
+HRESULT RecordScreenStateBlock(IDirect3DDevice8* device, IDirect3DTexture8* texture, BOOL depthTest,
+                               DWORD* block);
+
 class ScreenImage {
  public:
   // A width or height of 0 takes the texture's own size at creation. The
@@ -33,6 +39,9 @@ class ScreenImage {
   virtual HRESULT ReleaseVolatileResources();
   // Forgets the device; the texture lives on.
   virtual HRESULT DestroyDeviceResources();
+  // After the four passes, so that they keep their places; lets an owner
+  // delete an image through this type.
+  virtual ~ScreenImage() = default;
 
   void SetPosition(float x, float y);
   void SetSize(float width, float height);
