@@ -10,7 +10,7 @@ constexpr float kTicksPerSecond = 4800.0f;
 constexpr float kCursorFrameTicks = 250.0f;
 constexpr int kReturnKey = 13;
 
-struct ButtonSpec {
+struct ButtonLayout {
   const char* image;
   const char* highlight;
   int width;
@@ -18,7 +18,7 @@ struct ButtonSpec {
 };
 
 // In the order of MenuOverlay::ButtonIndex.
-constexpr ButtonSpec kButtonSpecs[] = {
+constexpr ButtonLayout kButtonLayouts[] = {
     {"main_menu.tga", "main_menu#.tga", 223, 32},     {"restart_game.tga", "restart_game#.tga", 223, 32},
     {"start_game.tga", "start_game#.tga", 571, 69},   {"top_scores.tga", "top_scores#.tga", 531, 69},
     {"options.tga", "options#.tga", 361, 69},         {"help.tga", "help#.tga", 225, 69},
@@ -52,11 +52,11 @@ HRESULT MenuOverlay::CreateDeviceResources(IDirect3DDevice8* device) {
     Options->CreateDeviceResources(device);
   } else {
     auto addButton = [&](size_t index) {
-      const ButtonSpec& spec = kButtonSpecs[index];
+      const ButtonLayout& layout = kButtonLayouts[index];
       MenuButton button;
-      button.Image = MakePicture(spec.image, float(spec.width), float(spec.height), device);
-      button.HighlightImage = MakePicture(spec.highlight, float(spec.width), float(spec.height), device);
-      button.Width = spec.width;
+      button.Image = MakePicture(layout.image, float(layout.width), float(layout.height), device);
+      button.HighlightImage = MakePicture(layout.highlight, float(layout.width), float(layout.height), device);
+      button.Width = layout.width;
       Buttons.push_back(button);
     };
     for (size_t index = MainMenuButton; index <= HelpButton; ++index) addButton(index);

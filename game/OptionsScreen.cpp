@@ -12,7 +12,7 @@ constexpr float kTitleWidth = 168.0f;
 constexpr float kTitleTop = 80.0f;
 constexpr const char* kSection = "Game";
 
-struct RowSpec {
+struct RowLayout {
   const char* key;
   const char* image0;
   const char* highlight0;
@@ -22,7 +22,7 @@ struct RowSpec {
 };
 
 // Top to bottom on the page; the keys keep the case the settings file uses.
-constexpr RowSpec kRowSpecs[] = {
+constexpr RowLayout kRowLayouts[] = {
     {"Difficulty", "difficulty_usual.tga", "difficulty_usual#.tga", "difficulty_baby.tga", "difficulty_baby#.tga",
      589},
     {"Resolution", "resolution_hi.tga", "resolution_hi#.tga", "resolution_low.tga", "resolution_low#.tga", 354},
@@ -33,7 +33,7 @@ constexpr RowSpec kRowSpecs[] = {
     {"music", "music_off.tga", "music_off#.tga", "music_on.tga", "music_on#.tga", 235},
     {"invert", "invert mouse_off.tga", "invert mouse_off#.tga", "invert mouse_on.tga", "invert mouse_on#.tga", 420},
 };
-constexpr size_t kRowCount = sizeof kRowSpecs / sizeof kRowSpecs[0];
+constexpr size_t kRowCount = sizeof kRowLayouts / sizeof kRowLayouts[0];
 
 }  // namespace
 
@@ -74,14 +74,14 @@ HRESULT OptionsScreen::CreateDeviceResources(IDirect3DDevice8* device) {
         image->CreateDeviceResources(device);
   } else {
     TitleImage = MakePicture("options1.tga", kTitleWidth, device);
-    for (const RowSpec& spec : kRowSpecs) {
+    for (const RowLayout& layout : kRowLayouts) {
       OptionRow row;
-      float width = float(spec.width);
-      row.Image0 = MakePicture(spec.image0, width, device);
-      row.HighlightImage0 = MakePicture(spec.highlight0, width, device);
-      row.Image1 = MakePicture(spec.image1, width, device);
-      row.HighlightImage1 = MakePicture(spec.highlight1, width, device);
-      row.Width = spec.width;
+      float width = float(layout.width);
+      row.Image0 = MakePicture(layout.image0, width, device);
+      row.HighlightImage0 = MakePicture(layout.highlight0, width, device);
+      row.Image1 = MakePicture(layout.image1, width, device);
+      row.HighlightImage1 = MakePicture(layout.highlight1, width, device);
+      row.Width = layout.width;
       row.State = 0;
       Rows.push_back(row);
     }
@@ -90,7 +90,7 @@ HRESULT OptionsScreen::CreateDeviceResources(IDirect3DDevice8* device) {
   // Any value that does not read as 0 (a missing key, an empty or
   // non-numeric value all read as 0) turns the setting on.
   for (size_t i = 0; i < kRowCount; ++i) {
-    Rows[i].State = ReadSettingInt(kSection, kRowSpecs[i].key, 0) != 0 ? 1 : 0;
+    Rows[i].State = ReadSettingInt(kSection, kRowLayouts[i].key, 0) != 0 ? 1 : 0;
     Flag(i) = BYTE(Rows[i].State);
     if (i == 1) VideoModeChanged = 1;
   }
@@ -144,7 +144,7 @@ void OptionsScreen::Draw(bool clicked, float screenWidth, float /*screenHeight*/
 
     if (underPointer && clicked) {
       row.State = row.State == 1 ? 0 : 1;
-      WriteSettingString(kSection, kRowSpecs[i].key, row.State == 1 ? "1" : "0");
+      WriteSettingString(kSection, kRowLayouts[i].key, row.State == 1 ? "1" : "0");
       Flag(i) = BYTE(row.State);
       RaiseRequests(i);
       clicked = false;  // one flip per click

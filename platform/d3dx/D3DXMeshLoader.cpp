@@ -96,10 +96,10 @@ HRESULT ReadMaterial(IDirectXFileData* data, LoadedMaterial& out) {
   DataCursor c(p, size);
   D3DMATERIAL8& m = out.Material;
   m = D3DMATERIAL8{};
-  float spec[3], emis[3];
-  if (!c.Bytes(&m.Diffuse, 16) || !c.Float(m.Power) || !c.Bytes(spec, 12) || !c.Bytes(emis, 12))
+  float specular[3], emis[3];
+  if (!c.Bytes(&m.Diffuse, 16) || !c.Float(m.Power) || !c.Bytes(specular, 12) || !c.Bytes(emis, 12))
     return D3DXERR_INVALIDDATA;
-  m.Specular = {spec[0], spec[1], spec[2], 1.0f};
+  m.Specular = {specular[0], specular[1], specular[2], 1.0f};
   m.Emissive = {emis[0], emis[1], emis[2], 1.0f};
   std::vector<IDirectXFileData*> children = Children(data);
   for (IDirectXFileData* child : children) {
