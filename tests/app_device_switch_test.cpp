@@ -235,7 +235,9 @@ TEST_F(DeviceSwitchTest, SwitchRequestsAfterTheTeardownDoNothing) {
   for (BOOL windowed : {FALSE, TRUE}) {
     SCOPED_TRACE(windowed);
     Open();
-    if (!windowed) ASSERT_EQ(app.SwitchFullscreen(), S_OK);
+    if (!windowed) {
+      ASSERT_EQ(app.SwitchFullscreen(), S_OK);
+    }
     app.CloseDevice();
     ASSERT_EQ(app.Device, nullptr);
     ASSERT_EQ(app.Direct3D, nullptr);

@@ -62,7 +62,9 @@ class D3D8State : public ::testing::Test {
     ASSERT_EQ(device_->Initialise(&pp), D3D_OK);
   }
   void TearDown() override {
-    if (device_) EXPECT_EQ(device_->Release(), 0u);
+    if (device_) {
+      EXPECT_EQ(device_->Release(), 0u);
+    }
   }
 
  public:
@@ -482,7 +484,9 @@ TEST(D3D8Vertices, FvfLayouts) {
     EXPECT_EQ(l.blendWeights, c.weights) << c.fvf;
     EXPECT_EQ(l.normalOffset, c.normal) << c.fvf;
     EXPECT_EQ(l.diffuseOffset, c.diffuse) << c.fvf;
-    if (c.tex1 >= 0) EXPECT_EQ(l.texOffset[1], c.tex1) << c.fvf;
+    if (c.tex1 >= 0) {
+      EXPECT_EQ(l.texOffset[1], c.tex1) << c.fvf;
+    }
   }
   EXPECT_FALSE(d3d8::DescribeFvf(D3DFVF_DIFFUSE).valid);
   EXPECT_FALSE(d3d8::DescribeFvf(D3DFVF_XYZ | 0x900).valid);

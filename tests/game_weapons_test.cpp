@@ -526,7 +526,9 @@ TEST_F(WeaponsTest, ProjectileOutOfRangeLeavesTheListAndOthersStillUpdate) {
     w->SetTime(0.05f * i);
     if (i == 30) w->SpawnShot(w->Time, Identity(), Bazooka);
     w->DrawFiring(nullptr, Identity(), 0);
-    if (i == 40) ASSERT_EQ(w->Shots.size(), 2u);
+    if (i == 40) {
+      ASSERT_EQ(w->Shots.size(), 2u);
+    }
   }
   ASSERT_EQ(w->Shots.size(), 1u);
   EXPECT_NEAR(w->Shots[0].LaunchTime, 1.5f, 1e-5);

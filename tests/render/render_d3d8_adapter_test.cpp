@@ -43,7 +43,9 @@ TEST(D3D8Adapter, ModesComeInBothFormatsWithTheClassicSizes) {
   // The screen of the test server is 1280x1024: every classic size fits.
   for (auto size : {std::make_pair(640u, 480u), std::make_pair(800u, 600u), std::make_pair(1024u, 768u),
                     std::make_pair(1280u, 1024u)})
-    if (size.first <= desktop.Width && size.second <= desktop.Height) EXPECT_TRUE(sixteen.count(size)) << size.first;
+    if (size.first <= desktop.Width && size.second <= desktop.Height) {
+      EXPECT_TRUE(sixteen.count(size)) << size.first;
+    }
   D3DDISPLAYMODE m{};
   EXPECT_EQ(d3d->EnumAdapterModes(0, count, &m), D3DERR_INVALIDCALL);
   EXPECT_EQ(d3d->GetAdapterModeCount(1), 0u);
