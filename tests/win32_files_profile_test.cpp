@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/win32/Profile.h"
 #include "win32_files_temp_folder.h"
@@ -71,6 +72,36 @@ TEST_F(Profile, ListsSectionsAndKeys) {
   length = GetPrivateProfileStringA(nullptr, nullptr, "", buffer, 7, "a.ini");
   EXPECT_EQ(length, 5u) << "a cut list reports size - 2";
   EXPECT_EQ(std::string(buffer, 7), std::string("One\0T\0\0", 7));
+}
+
+TEST_F(Profile, CutListsStayInsideTheBuffer) {
+  // Names filling the buffer to size - 1 with another name after them once
+  // made the room left wrap around (a 4 GiB copy). Buffers are exactly the
+  // size passed, so that a byte written past them is caught.
+  Put("cut.ini", "[abcde]\n[x]\n[Keys]\nabcde=1\nx=2\n");
+  struct Case {
+    const char* section;
+    DWORD size;
+    std::string list;
+    DWORD length;
+  } cases[] = {
+      {nullptr, 1, std::string("\0", 1), 0},
+      {nullptr, 2, std::string("\0\0", 2), 0},
+      {nullptr, 7, std::string("abcde\0\0", 7), 5},
+      {nullptr, 8, std::string("abcde\0\0\0", 8), 6},
+      {nullptr, 9, std::string("abcde\0x\0\0", 9), 7},
+      {nullptr, 13, std::string("abcde\0x\0Key\0\0", 13), 11},
+      {nullptr, 14, std::string("abcde\0x\0Keys\0\0", 14), 13},
+      {"Keys", 7, std::string("abcde\0\0", 7), 5},
+      {"Keys", 9, std::string("abcde\0x\0\0", 9), 8},
+  };
+  for (const Case& c : cases) {
+    std::vector<char> buffer(c.size, '#');
+    DWORD length = GetPrivateProfileStringA(c.section, nullptr, "", buffer.data(), c.size, "cut.ini");
+    EXPECT_EQ(length, c.length) << (c.section ? c.section : "sections") << " into " << c.size;
+    EXPECT_EQ(std::string(buffer.begin(), buffer.end()), c.list) << (c.section ? c.section : "sections") << " into "
+                                                                 << c.size;
+  }
 }
 
 TEST_F(Profile, WriteReplacesInPlaceAndKeepsEveryOtherLine) {

@@ -154,8 +154,10 @@ DWORD CopyList(const std::vector<std::string>& names, LPSTR buffer, DWORD size) 
   DWORD used = 0;
   for (const std::string& name : names) {
     if (used + name.size() + 1 > size - 1) {
-      // Cut: keep what fits, end the list, report size - 2.
-      DWORD room = size - 2 - used;
+      // Cut: keep what fits before the two last bytes, end the list there,
+      // report size - 2. Names that filled the buffer to size - 1 leave no
+      // room at all for this one.
+      DWORD room = used < size - 2 ? size - 2 - used : 0;
       std::memcpy(buffer + used, name.data(), room);
       buffer[size - 2] = 0;
       buffer[size - 1] = 0;
