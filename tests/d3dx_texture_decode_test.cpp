@@ -133,6 +133,7 @@ TEST(TextureDecode, MalformedFilesAreRefused) {
       {"TGA width 0", with(tga, 12, 0)},
       {"TGA raw packet past the data", with(tga, 18, 0x7F)},
       {"TGA uncompressed cut", std::vector<uint8_t>(raw.begin(), raw.end() - 1)},
+      {"DDS fourCC of 0x80000000 or more", with(dds, 4 + 83, 0x80)},
       {"BMP cut", std::vector<uint8_t>(bmp.begin(), bmp.end() - 2)},
       {"text", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!', '!', '!', '!', '!', '!'}},
   };

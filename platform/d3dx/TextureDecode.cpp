@@ -133,6 +133,14 @@ struct Channel {
   }
 };
 
+// The file's FourCC is any 32-bit value: it is compared as such, and only a
+// known code becomes a format.
+D3DFORMAT DxtFormatOf(uint32_t fourCC) {
+  for (D3DFORMAT format : {D3DFMT_DXT1, D3DFMT_DXT2, D3DFMT_DXT3, D3DFMT_DXT4, D3DFMT_DXT5})
+    if (fourCC == uint32_t(format)) return format;
+  return D3DFMT_UNKNOWN;
+}
+
 D3DFORMAT UncompressedFormat(uint32_t bits, uint32_t r, uint32_t g, uint32_t b, uint32_t a, bool luminance) {
   struct Known {
     uint32_t bits, r, g, b, a;
@@ -227,10 +235,8 @@ bool DecodeDds(const uint8_t* data, size_t size, ArgbImage& image, D3DXIMAGE_INF
   };
   D3DFORMAT format;
   if (pfFlags & kDdpfFourCC) {
-    format = D3DFORMAT(fourCC);
-    if (format != D3DFMT_DXT1 && format != D3DFMT_DXT2 && format != D3DFMT_DXT3 && format != D3DFMT_DXT4 &&
-        format != D3DFMT_DXT5)
-      return false;
+    format = DxtFormatOf(fourCC);
+    if (format == D3DFMT_UNKNOWN) return false;
     size_t blockBytes = format == D3DFMT_DXT1 ? 8 : 16;
     size_t blocksWide = (width + 3) / 4, blocksHigh = (height + 3) / 4;
     if (blocksWide * blocksHigh * blockBytes > available) return false;
