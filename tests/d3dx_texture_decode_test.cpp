@@ -18,6 +18,14 @@ std::vector<uint8_t> Fixture(const std::string& name) {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
+// An OS/2 BMP: the 12-byte core header, 24 bits per pixel, rows bottom-up.
+std::vector<uint8_t> CoreHeaderBmp(uint16_t width, uint16_t height, const std::vector<uint8_t>& rows) {
+  std::vector<uint8_t> bytes = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 26, 0, 0, 0, 12, 0, 0, 0,
+                                uint8_t(width), uint8_t(width >> 8), uint8_t(height), uint8_t(height >> 8), 1, 0, 24, 0};
+  bytes.insert(bytes.end(), rows.begin(), rows.end());
+  return bytes;
+}
+
 // The fixtures' picture, top row first.
 const std::vector<uint32_t> kPicture = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF, 0x80000000, 0xFFFFFF00};
 
@@ -48,6 +56,14 @@ TEST(TextureDecode, TgaAndBmpComeOutTopRowFirst) {
     if (!c.alpha) expected[4] = 0xFF000000;  // no alpha in the file: opaque
     EXPECT_EQ(image.Pixels, expected) << c.file;
   }
+}
+
+TEST(TextureDecode, BmpWithTheCoreHeader) {
+  std::vector<uint8_t> bytes = CoreHeaderBmp(2, 1, {0, 0, 0xFF, 0, 0xFF, 0, 0, 0});
+  ArgbImage image;
+  D3DXIMAGE_INFO info;
+  ASSERT_TRUE(d3dxtex::DecodeImageFile(bytes.data(), bytes.size(), image, info));
+  EXPECT_EQ(image.Pixels, (std::vector<uint32_t>{0xFFFF0000, 0xFF00FF00}));
 }
 
 TEST(TextureDecode, RleRunsMayCrossRows) {
@@ -135,6 +151,12 @@ TEST(TextureDecode, MalformedFilesAreRefused) {
       {"TGA uncompressed cut", std::vector<uint8_t>(raw.begin(), raw.end() - 1)},
       {"DDS fourCC of 0x80000000 or more", with(dds, 4 + 83, 0x80)},
       {"BMP cut", std::vector<uint8_t>(bmp.begin(), bmp.end() - 2)},
+      {"BMP core header claiming 16384 x 16384", CoreHeaderBmp(16384, 16384, std::vector<uint8_t>(10, 0))},
+      {"BMP core header cut", CoreHeaderBmp(2, 1, {0, 0, 0xFF, 0, 0xFF, 0, 0})},
+      {"BMP bit fields claiming rows it lacks", with(with(with(bmp, 28, 32), 30, 3), 19, 0x40)},
+      {"BMP without bits per pixel", with(bmp, 28, 0)},
+      {"BMP RLE", with(bmp, 30, 1)},
+      {"BMP header of unknown size", with(bmp, 14, 64)},
       {"text", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!', '!', '!', '!', '!', '!'}},
   };
   for (const Case& c : cases) {

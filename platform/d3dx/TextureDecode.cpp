@@ -61,17 +61,34 @@ bool TgaIsWhole(const uint8_t* data, size_t size) {
   return true;
 }
 
-// Uncompressed BMP rows must all be there.
+// Every row of pixels a BMP header claims must be in the file, whatever the
+// header's form: stb_image would decode missing rows as zeros, so a few
+// bytes could claim 16384 x 16384 pixels. Only the forms stb_image reads
+// pass (the OS/2 core header, the 40, 56, 108 and 124-byte headers;
+// uncompressed or bit fields; 1, 4, 8, 16, 24 or 32 bits per pixel), so
+// nothing is allocated for a file it would refuse.
 bool BmpIsWhole(const uint8_t* data, size_t size) {
-  if (size < 14 + 16) return false;
+  if (size < 14 + 12) return false;
   size_t offset = Read32(data + 10);
   uint32_t headerSize = Read32(data + 14);
-  if (headerSize < 40) return offset <= size;  // the old core header: stb checks the rest
-  if (size < 14 + 40) return false;
-  int64_t width = int32_t(Read32(data + 18)), height = int32_t(Read32(data + 22));
-  uint32_t bits = Read16(data + 28), compression = Read32(data + 30);
+  int64_t width, height;
+  uint32_t bits, compression = 0;
+  if (headerSize == 12) {
+    width = Read16(data + 18);
+    height = Read16(data + 20);
+    bits = Read16(data + 24);
+  } else if (headerSize == 40 || headerSize == 56 || headerSize == 108 || headerSize == 124) {
+    if (size < 14 + 40) return false;
+    width = int32_t(Read32(data + 18));
+    height = int32_t(Read32(data + 22));  // negative: rows from the top
+    bits = Read16(data + 28);
+    compression = Read32(data + 30);
+  } else {
+    return false;
+  }
   if (width <= 0 || height == 0 || offset > size) return false;
-  if (compression != 0) return true;
+  if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
+  if (compression != 0 && compression != 3) return false;  // RLE, JPEG and PNG are not read
   uint64_t stride = ((uint64_t(width) * bits + 31) / 32) * 4;
   uint64_t rows = uint64_t(height < 0 ? -height : height);
   return stride * rows <= size - offset;
