@@ -5,6 +5,7 @@
 
 #include <dxfile.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -15,7 +16,8 @@ namespace {
 const char* kTemplates =
     "xof 0303txt 0032\n"
     "template Values { <11111111-2222-3333-4444-555555555555> DWORD n; array DOUBLE v[n]; }\n"
-    "template Names { <11111111-2222-3333-4444-666666666666> STRING a; STRING b; DWORD after; }\n";
+    "template Names { <11111111-2222-3333-4444-666666666666> STRING a; STRING b; DWORD after; }\n"
+    "template Counts { <11111111-2222-3333-4444-777777777777> DWORD d; WORD w; }\n";
 
 struct Opened {
   IDirectXFile* file = nullptr;
@@ -83,6 +85,55 @@ TEST(XFileTextValues, WordsThatOnlyLookLikeNumbersStopTheFile) {
     EXPECT_TRUE(x.FirstData(&error).empty()) << word;
     EXPECT_TRUE(FAILED(error)) << word;
   }
+}
+
+// A NaN, an infinity or a value beyond 32 bits where the template wants an
+// integer is malformed data, in the text form and in a binary float list.
+TEST(XFileTextValues, IntegersTakeOnly32BitValues) {
+  struct Case {
+    const char* value;
+    bool reads;
+    uint32_t expected;
+  } cases[] = {
+      {"4294967295", true, 0xFFFFFFFFu}, {"-2147483648", true, 0x80000000u}, {"-1", true, 0xFFFFFFFFu},
+      {"2.75", true, 2},                 {"4294967296", false, 0},           {"-2147483649", false, 0},
+      {"-nan", false, 0},                {"-inf", false, 0},                 {"+inf", false, 0},
+      {"1e300", false, 0},
+  };
+  for (const Case& c : cases) {
+    Opened x(std::string("Counts { ") + c.value + "; 7; }\n");
+    HRESULT error = DXFILE_OK;
+    std::vector<uint8_t> data = x.FirstData(&error);
+    ASSERT_EQ(c.reads, SUCCEEDED(error)) << c.value;
+    if (!c.reads) continue;
+    ASSERT_EQ(6u, data.size()) << c.value;
+    uint32_t d;
+    std::memcpy(&d, data.data(), 4);
+    EXPECT_EQ(c.expected, d) << c.value;
+  }
+
+  IDirectXFile* file = nullptr;
+  ASSERT_EQ(DXFILE_OK, DirectXFileCreate(&file));
+  ASSERT_EQ(DXFILE_OK, file->RegisterTemplates((void*)kTemplates, DWORD(std::strlen(kTemplates))));
+  for (float first : {3.0f, std::nanf(""), 1e20f}) {
+    // Counts { <float list: first, 7> }
+    std::string binary = "xof 0302bin 0032";
+    auto word = [&](uint16_t v) { binary.append(reinterpret_cast<const char*>(&v), 2); };
+    auto dword = [&](uint32_t v) { binary.append(reinterpret_cast<const char*>(&v), 4); };
+    auto real = [&](float v) { binary.append(reinterpret_cast<const char*>(&v), 4); };
+    word(1), dword(6), binary += "Counts";
+    word(10);
+    word(7), dword(2), real(first), real(7.0f);
+    word(11);
+    DXFILELOADMEMORY memory{(void*)binary.data(), DWORD(binary.size())};
+    IDirectXFileEnumObject* objects = nullptr;
+    ASSERT_EQ(DXFILE_OK, file->CreateEnumObject(&memory, DXFILELOAD_FROMMEMORY, &objects));
+    IDirectXFileData* d = nullptr;
+    EXPECT_EQ(first == 3.0f, SUCCEEDED(objects->GetNextDataObject(&d))) << first;
+    if (d) d->Release();
+    objects->Release();
+  }
+  file->Release();
 }
 
 TEST(XFileTextValues, EscapedStringsNextToEachOtherKeepTheirOwnText) {

@@ -508,7 +508,7 @@ class Parser {
         Token dim = t_.Next();
         ArrayDim d;
         if (dim.Type == T_INTEGER || dim.Type == T_NUMBER) {
-          if (dim.Number < 0 || dim.Number > 0xFFFFFFFFu) return false;
+          if (!(dim.Number >= 0 && dim.Number <= 4294967295.0)) return false;  // NaN included
           d.Value = uint32_t(dim.Number);
         } else if (dim.Type == T_NAME) {
           d.IsConstant = false;
@@ -637,10 +637,11 @@ class Parser {
     }
     double v;
     if (!NextNumber(v)) return false;
-    auto asInteger = [](double d) -> uint32_t {
-      if (d >= 0) return d >= 4294967295.0 ? 0xFFFFFFFFu : uint32_t(d);
-      return d <= -2147483648.0 ? 0x80000000u : uint32_t(int32_t(d));
-    };
+    // An integer member takes a signed or an unsigned 32-bit value; a NaN,
+    // an infinity or anything beyond is malformed data.
+    bool inRange = v > -2147483649.0 && v < 4294967296.0;
+    if (!inRange && m.Kind != MemberKind::Float && m.Kind != MemberKind::Double) return false;
+    auto asInteger = [](double d) -> uint32_t { return d >= 0 ? uint32_t(d) : uint32_t(int32_t(d)); };
     switch (m.Kind) {
       case MemberKind::Word: Append(node.Data, uint16_t(asInteger(v))); break;
       case MemberKind::Dword: Append(node.Data, asInteger(v)); break;
@@ -650,7 +651,9 @@ class Parser {
       case MemberKind::UChar: Append(node.Data, uint8_t(asInteger(v))); break;
       default: return false;
     }
-    if (integerOut) *integerOut = asInteger(v);
+    // A real number beyond 32 bits sizing an array counts more elements than
+    // any file holds.
+    if (integerOut) *integerOut = inRange ? asInteger(v) : 0xFFFFFFFFu;
     return true;
   }
 
