@@ -2,10 +2,12 @@
 
 #include <mmsystem.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "sound/StreamSource.h"
 #include "support/File.h"
@@ -123,13 +125,24 @@ int SoundStream::Update(IDirectSoundBuffer* buffer) {
 bool SoundStream::FillFromSource(StreamSource* source, uint8_t* destination, int bytes) {
   int done = 0;
   bool justRewound = false;
+  int passStart = -1;  // where the source's data began again after a rewind
   while (done < bytes) {
     int got = source->Read(destination + done, bytes - done);
-    // An empty source that loops would rewind forever: one rewind with
-    // nothing read after it ends the fill.
-    if (got == 0 && (Flags & SoundFlags::Loop) && !justRewound && source->Rewind()) {
-      justRewound = true;
-      continue;
+    if (got == 0 && (Flags & SoundFlags::Loop) && !justRewound) {
+      // A whole pass over the source is in the region: the rest of the
+      // region repeats it, so that a tiny looping file costs no more than
+      // a long one.
+      if (passStart >= 0) {
+        RepeatPass(source, destination, passStart, done, bytes);
+        return true;
+      }
+      // An empty source that loops would rewind forever: one rewind with
+      // nothing read after it ends the fill.
+      if (source->Rewind()) {
+        justRewound = true;
+        passStart = done;
+        continue;
+      }
     }
     if (got <= 0) {
       source->Silence(destination + done, bytes - done);
@@ -139,6 +152,25 @@ bool SoundStream::FillFromSource(StreamSource* source, uint8_t* destination, int
     done += got < bytes - done ? got : bytes - done;
   }
   return true;
+}
+
+void SoundStream::RepeatPass(StreamSource* source, uint8_t* destination, int passStart, int passEnd, int bytes) {
+  const int pass = passEnd - passStart;
+  // Copies of what is there already, doubling: whole passes until the last.
+  for (int done = passEnd; done < bytes;) {
+    const int copy = std::min(done - passStart, bytes - done);
+    std::memcpy(destination + done, destination + passStart, size_t(copy));
+    done += copy;
+  }
+  // The source goes on where the region stops within the pass.
+  const int into = (bytes - passStart) % pass;
+  if (!source->Rewind() || into == 0) return;
+  std::vector<uint8_t> skipped(static_cast<size_t>(into));
+  for (int read = 0; read < into;) {
+    const int got = source->Read(skipped.data() + read, into - read);
+    if (got <= 0) break;
+    read += got;
+  }
 }
 
 // ---- MixerChannel.

@@ -89,6 +89,11 @@ class SoundStream : public SoundObject {
   int WriteCursor() const { return Write; }
 
  private:
+  // Fills destination[passEnd, bytes) with copies of the whole pass over the
+  // source that lies at [passStart, passEnd), and leaves the source where
+  // the copies end.
+  void RepeatPass(StreamSource* source, uint8_t* destination, int passStart, int passEnd, int bytes);
+
   StreamSource* Source;
   int RingBytes = 0;
   int Seconds;

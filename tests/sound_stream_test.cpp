@@ -129,6 +129,24 @@ Bytes ReadAll(StreamSource& source, int chunk = 4096) {
   return all;
 }
 
+// A source with its reads and rewinds counted.
+class CountingSource : public StreamSource {
+ public:
+  explicit CountingSource(StreamSource& inner) : Inner(inner) {}
+  void GetFormat(int& channels, int& bits, int& rate) override { Inner.GetFormat(channels, bits, rate); }
+  int Read(void* destination, int bytes) override {
+    ++Reads;
+    return Inner.Read(destination, bytes);
+  }
+  bool Rewind() override {
+    ++Rewinds;
+    return Inner.Rewind();
+  }
+  StreamSource& Inner;
+  int Reads = 0;
+  int Rewinds = 0;
+};
+
 class Sources : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -325,6 +343,42 @@ TEST_F(Sources, StreamsLoopSeamlessly) {
       ASSERT_EQ(out[i], int16_t(e[2 * k] | e[2 * k + 1] << 8)) << "sample " << i;
     }
     mixer.DeleteObject(c.stream);
+  }
+}
+
+// A looping refill over a file of a few bytes repeats what one pass gave,
+// so that its work does not grow as the file shrinks (once, a refill read
+// and rewound the file for every few bytes); the next refill goes on where
+// the copies stopped.
+TEST_F(Sources, RefillsOfTinyLoopsCostBoundedWork) {
+  Bytes pcm = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};  // three stereo frames
+  PcmFileSource raw(2, 16, 22050);
+  ASSERT_TRUE(raw.Open(Write("tiny.pcm", pcm).c_str()));
+  WavFileSource wave;
+  ASSERT_TRUE(wave.Open(Write("tiny.wav", Wave(2, 22050, 16, 8)).c_str()));
+  OggVorbisSource ogg;
+  ASSERT_TRUE(ogg.Open(Write("tiny.ogg", EncodeOgg(2, 22050, 3)).c_str()));
+  struct Case {
+    const char* what;
+    StreamSource& source;
+  } cases[] = {{"pcm", raw}, {"wave", wave}, {"ogg", ogg}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes pass = ReadAll(c.source);
+    ASSERT_FALSE(pass.empty());
+    ASSERT_TRUE(c.source.Rewind());
+    CountingSource counted(c.source);
+    SoundStream stream(&counted, false, 1, 1);
+    Bytes out;
+    for (int bytes : {44100, 40, 4, 44100}) {
+      counted.Reads = counted.Rewinds = 0;
+      Bytes region(size_t(bytes), 0xEE);
+      EXPECT_TRUE(stream.FillFromSource(&counted, region.data(), bytes));
+      EXPECT_LE(counted.Rewinds, 3) << bytes;
+      EXPECT_LE(counted.Reads, 12) << bytes;
+      out.insert(out.end(), region.begin(), region.end());
+    }
+    for (size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], pass[i % pass.size()]) << "byte " << i;
   }
 }
 
