@@ -283,6 +283,11 @@ Mesh Loose { 3; 0;0;0;, 0;0;1;, 1;0;0;; 1; 3; 0,1,2;; }
   EXPECT_FLOAT_EQ(1.0f, v[3 * 4 + 2]);  // the loose mesh is not moved
   ASSERT_EQ(2u, l.materialCount);       // its own plus a default for the loose mesh
   EXPECT_EQ((std::vector<DWORD>{0, 1}), Attributes(l.mesh));
+  Loaded fromMemory;
+  ASSERT_EQ(D3D_OK, D3DXLoadMeshFromXInMemory(text, sizeof text - 1, 0, &device, nullptr, &fromMemory.materials,
+                                              &fromMemory.materialCount, &fromMemory.mesh));
+  EXPECT_EQ(v, Floats(fromMemory.mesh)) << "the same from memory";
+  EXPECT_EQ(2u, fromMemory.materialCount);
   ID3DXMesh* none = nullptr;
   EXPECT_TRUE(FAILED(D3DXLoadMeshFromX((kData + "no_such.x").c_str(), 0, &device, nullptr, nullptr, nullptr, &none)));
   EXPECT_EQ(nullptr, none);

@@ -517,19 +517,15 @@ void CollectMeshes(IDirectXFileData* data, const D3DXMATRIX& parent, std::vector
   ReleaseAll(children);
 }
 
-}  // namespace
-
-HRESULT WINAPI D3DXLoadMeshFromX(LPCSTR fileName, DWORD options, LPDIRECT3DDEVICE8 device, LPD3DXBUFFER* adjacency,
-                                 LPD3DXBUFFER* materials, DWORD* numMaterials, LPD3DXMESH* mesh) {
-  ClearOutputs(adjacency, materials, numMaterials);
-  if (!mesh || !fileName || !device) return D3DERR_INVALIDCALL;
-  *mesh = nullptr;
+// Both loaders: source and loadOptions as CreateEnumObject takes them.
+HRESULT LoadMergedMesh(void* source, DXFILELOADOPTIONS loadOptions, DWORD options, IDirect3DDevice8* device,
+                       ID3DXBuffer** adjacency, ID3DXBuffer** materials, DWORD* numMaterials, ID3DXMesh** mesh) {
   IDirectXFile* file = nullptr;
   HRESULT hr = DirectXFileCreate(&file);
   if (FAILED(hr)) return hr;
   IDirectXFileEnumObject* objects = nullptr;
   hr = file->RegisterTemplates((void*)D3DRM_XTEMPLATES, D3DRM_XTEMPLATE_BYTES);
-  if (SUCCEEDED(hr)) hr = file->CreateEnumObject((void*)fileName, DXFILELOAD_FROMFILE, &objects);
+  if (SUCCEEDED(hr)) hr = file->CreateEnumObject(source, loadOptions, &objects);
   if (FAILED(hr)) {
     file->Release();
     return hr;
@@ -570,4 +566,25 @@ HRESULT WINAPI D3DXLoadMeshFromX(LPCSTR fileName, DWORD options, LPDIRECT3DDEVIC
     for (DWORD a : m.Attributes) merged.Attributes.push_back(a + firstMaterial);
   }
   return FinishLoad(merged, merged.Materials, options, device, adjacency, materials, numMaterials, mesh);
+}
+
+}  // namespace
+
+HRESULT WINAPI D3DXLoadMeshFromX(LPCSTR fileName, DWORD options, LPDIRECT3DDEVICE8 device, LPD3DXBUFFER* adjacency,
+                                 LPD3DXBUFFER* materials, DWORD* numMaterials, LPD3DXMESH* mesh) {
+  ClearOutputs(adjacency, materials, numMaterials);
+  if (!mesh || !fileName || !device) return D3DERR_INVALIDCALL;
+  *mesh = nullptr;
+  return LoadMergedMesh((void*)fileName, DXFILELOAD_FROMFILE, options, device, adjacency, materials, numMaterials,
+                        mesh);
+}
+
+HRESULT WINAPI D3DXLoadMeshFromXInMemory(LPCVOID memory, DWORD sizeOfMemory, DWORD options, LPDIRECT3DDEVICE8 device,
+                                         LPD3DXBUFFER* adjacency, LPD3DXBUFFER* materials, DWORD* numMaterials,
+                                         LPD3DXMESH* mesh) {
+  ClearOutputs(adjacency, materials, numMaterials);
+  if (!mesh || !memory || !device) return D3DERR_INVALIDCALL;
+  *mesh = nullptr;
+  DXFILELOADMEMORY source{const_cast<void*>(memory), sizeOfMemory};
+  return LoadMergedMesh(&source, DXFILELOAD_FROMMEMORY, options, device, adjacency, materials, numMaterials, mesh);
 }

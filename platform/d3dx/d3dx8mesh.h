@@ -136,6 +136,10 @@ HRESULT WINAPI D3DXCreateMeshFVF(DWORD numFaces, DWORD numVertices, DWORD option
 HRESULT WINAPI D3DXLoadMeshFromX(LPCSTR fileName, DWORD options, LPDIRECT3DDEVICE8 device, LPD3DXBUFFER* adjacency,
                                  LPD3DXBUFFER* materials, DWORD* numMaterials, LPD3DXMESH* mesh);
 #define D3DXLoadMeshFromXA D3DXLoadMeshFromX
+// The same from a whole .x file held in memory.
+HRESULT WINAPI D3DXLoadMeshFromXInMemory(LPCVOID memory, DWORD sizeOfMemory, DWORD options, LPDIRECT3DDEVICE8 device,
+                                         LPD3DXBUFFER* adjacency, LPD3DXBUFFER* materials, DWORD* numMaterials,
+                                         LPD3DXMESH* mesh);
 // One Mesh data object, as it stands.
 HRESULT WINAPI D3DXLoadMeshFromXof(LPDIRECTXFILEDATA xofMesh, DWORD options, LPDIRECT3DDEVICE8 device,
                                    LPD3DXBUFFER* adjacency, LPD3DXBUFFER* materials, DWORD* numMaterials,
