@@ -55,7 +55,7 @@ struct DrawCall {
   UINT minIndex, numVertices, startIndex, primitiveCount;
 };
 
-class TestDevice final : public IDirect3DDevice8 {
+class TestDevice : public IDirect3DDevice8 {
  public:
   HRESULT QueryInterface(REFIID, void** object) override {
     *object = nullptr;

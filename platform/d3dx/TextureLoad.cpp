@@ -65,28 +65,10 @@ HRESULT FillLevel(IDirect3DTexture8* texture, UINT level, D3DFORMAT format, cons
   return texture->UnlockRect(level);
 }
 
-}  // namespace
-
-HRESULT WINAPI D3DXCreateTextureFromFileA(LPDIRECT3DDEVICE8 device, LPCSTR srcFile, LPDIRECT3DTEXTURE8* texture) {
-  return D3DXCreateTextureFromFileExA(device, srcFile, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN,
-                                      D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, texture);
-}
-
-HRESULT WINAPI D3DXCreateTextureFromFileExA(LPDIRECT3DDEVICE8 device, LPCSTR srcFile, UINT width, UINT height,
-                                            UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
-                                            DWORD filter, DWORD mipFilter, D3DCOLOR colorKey,
-                                            D3DXIMAGE_INFO* srcInfo, PALETTEENTRY* palette,
-                                            LPDIRECT3DTEXTURE8* texture) {
-  if (!texture) return D3DERR_INVALIDCALL;
-  *texture = nullptr;
-  if (!device || !srcFile || !ValidFilter(filter) || !ValidFilter(mipFilter)) return D3DERR_INVALIDCALL;
-
-  std::vector<uint8_t> bytes;
-  ArgbImage image;
-  D3DXIMAGE_INFO info;
-  if (!ReadWholeFile(srcFile, bytes) || !d3dxtex::DecodeImageFile(bytes.data(), bytes.size(), image, info))
-    return D3DXERR_INVALIDDATA;
-  bytes.clear();
+// The texture of a decoded image file, as both loaders make it.
+HRESULT MakeTexture(IDirect3DDevice8* device, ArgbImage& image, const D3DXIMAGE_INFO& info, UINT width, UINT height,
+                    UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool, DWORD filter, DWORD mipFilter,
+                    D3DCOLOR colorKey, D3DXIMAGE_INFO* srcInfo, IDirect3DTexture8** texture) {
   if (srcInfo) *srcInfo = info;
 
   if (colorKey)
@@ -136,4 +118,45 @@ HRESULT WINAPI D3DXCreateTextureFromFileExA(LPDIRECT3DDEVICE8 device, LPCSTR src
   }
   *texture = created;
   return S_OK;
+}
+
+}  // namespace
+
+HRESULT WINAPI D3DXCreateTextureFromFileA(LPDIRECT3DDEVICE8 device, LPCSTR srcFile, LPDIRECT3DTEXTURE8* texture) {
+  return D3DXCreateTextureFromFileExA(device, srcFile, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN,
+                                      D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, texture);
+}
+
+HRESULT WINAPI D3DXCreateTextureFromFileExA(LPDIRECT3DDEVICE8 device, LPCSTR srcFile, UINT width, UINT height,
+                                            UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                            DWORD filter, DWORD mipFilter, D3DCOLOR colorKey,
+                                            D3DXIMAGE_INFO* srcInfo, PALETTEENTRY* palette,
+                                            LPDIRECT3DTEXTURE8* texture) {
+  if (!texture) return D3DERR_INVALIDCALL;
+  *texture = nullptr;
+  if (!device || !srcFile || !ValidFilter(filter) || !ValidFilter(mipFilter)) return D3DERR_INVALIDCALL;
+  std::vector<uint8_t> bytes;
+  ArgbImage image;
+  D3DXIMAGE_INFO info;
+  if (!ReadWholeFile(srcFile, bytes) || !d3dxtex::DecodeImageFile(bytes.data(), bytes.size(), image, info))
+    return D3DXERR_INVALIDDATA;
+  std::vector<uint8_t>().swap(bytes);
+  return MakeTexture(device, image, info, width, height, mipLevels, usage, format, pool, filter, mipFilter, colorKey,
+                     srcInfo, texture);
+}
+
+HRESULT WINAPI D3DXCreateTextureFromFileInMemoryEx(LPDIRECT3DDEVICE8 device, LPCVOID srcData, UINT srcDataSize,
+                                                   UINT width, UINT height, UINT mipLevels, DWORD usage,
+                                                   D3DFORMAT format, D3DPOOL pool, DWORD filter, DWORD mipFilter,
+                                                   D3DCOLOR colorKey, D3DXIMAGE_INFO* srcInfo, PALETTEENTRY* palette,
+                                                   LPDIRECT3DTEXTURE8* texture) {
+  if (!texture) return D3DERR_INVALIDCALL;
+  *texture = nullptr;
+  if (!device || !srcData || !ValidFilter(filter) || !ValidFilter(mipFilter)) return D3DERR_INVALIDCALL;
+  ArgbImage image;
+  D3DXIMAGE_INFO info;
+  if (!d3dxtex::DecodeImageFile(static_cast<const uint8_t*>(srcData), srcDataSize, image, info))
+    return D3DXERR_INVALIDDATA;
+  return MakeTexture(device, image, info, width, height, mipLevels, usage, format, pool, filter, mipFilter, colorKey,
+                     srcInfo, texture);
 }
