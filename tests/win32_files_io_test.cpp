@@ -149,6 +149,22 @@ TEST_F(FileCalls, FoldersAttributesDeletionAndSearch) {
   EXPECT_FALSE(DeleteFileA("sound")) << "folders are not deleted as files";
 }
 
+TEST_F(FileCalls, MoveReplacesOnlyWhenAsked) {
+  Put("old.txt", "old");
+  Put("new.tmp", "new");
+  EXPECT_FALSE(MoveFileExA("new.tmp", "old.txt", 0)) << "the target exists";
+  EXPECT_EQ(Get("old.txt"), "old");
+  EXPECT_TRUE(MoveFileExA(".\\NEW.TMP", "old.txt", MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+  EXPECT_EQ(Get("old.txt"), "new");
+  EXPECT_EQ(GetFileAttributesA("new.tmp"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_FALSE(MoveFileExA("new.tmp", "other.txt", MOVEFILE_REPLACE_EXISTING)) << "nothing to move";
+  EXPECT_TRUE(MoveFileExA("old.txt", "other.txt", 0));
+  EXPECT_EQ(Get("other.txt"), "new");
+  ASSERT_TRUE(CreateDirectoryA("folder", nullptr));
+  EXPECT_FALSE(MoveFileExA("other.txt", "folder", MOVEFILE_REPLACE_EXISTING)) << "a folder is not replaced";
+  EXPECT_EQ(Get("other.txt"), "new");
+}
+
 TEST(Mutex, RecursiveOwnershipAndTimeout) {
   HANDLE mutex = CreateMutexA(nullptr, FALSE, nullptr);
   ASSERT_NE(mutex, nullptr);

@@ -309,6 +309,30 @@ BOOL DeleteFileA(LPCSTR name) {
   return unlink(path.c_str()) == 0;
 }
 
+BOOL MoveFileExA(LPCSTR existingName, LPCSTR newName, DWORD flags) {
+  if (!existingName || !newName) return FALSE;
+  std::string from = MapWindowsPath(existingName), to = MapWindowsPath(newName);
+  struct stat info;
+  if (lstat(from.c_str(), &info) != 0) return FALSE;
+  if (!(flags & MOVEFILE_REPLACE_EXISTING)) {
+    // A link fails on an existing name, so no file can slip in between.
+    if (link(from.c_str(), to.c_str()) != 0 || unlink(from.c_str()) != 0) return FALSE;
+  } else {
+    if (lstat(to.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return FALSE;  // a folder is not replaced
+    if (rename(from.c_str(), to.c_str()) != 0) return FALSE;
+  }
+  if (flags & MOVEFILE_WRITE_THROUGH) {
+    size_t slash = to.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : to.substr(0, slash);
+    int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return FALSE;
+    bool synced = fsync(dir) == 0;
+    close(dir);
+    if (!synced) return FALSE;
+  }
+  return TRUE;
+}
+
 BOOL CreateDirectoryA(LPCSTR name, LPSECURITY_ATTRIBUTES) {
   if (!name) return FALSE;
   return mkdir(MapWindowsPath(name).c_str(), 0777) == 0;

@@ -88,6 +88,12 @@ BOOL FlushFileBuffers(HANDLE file);
 BOOL CloseHandle(HANDLE object);
 
 BOOL DeleteFileA(LPCSTR name);
+#define MOVEFILE_REPLACE_EXISTING 0x00000001u
+#define MOVEFILE_WRITE_THROUGH 0x00000008u
+// Renames a file in one step (within one volume). Without
+// MOVEFILE_REPLACE_EXISTING an existing target makes it fail; with
+// MOVEFILE_WRITE_THROUGH it returns once the rename is on the disk.
+BOOL MoveFileExA(LPCSTR existingName, LPCSTR newName, DWORD flags);
 BOOL CreateDirectoryA(LPCSTR name, LPSECURITY_ATTRIBUTES security);
 DWORD GetFileAttributesA(LPCSTR name);
 
@@ -99,6 +105,7 @@ BOOL FindClose(HANDLE search);
 
 #define CreateFile CreateFileA
 #define DeleteFile DeleteFileA
+#define MoveFileEx MoveFileExA
 #define CreateDirectory CreateDirectoryA
 #define GetFileAttributes GetFileAttributesA
 #define FindFirstFile FindFirstFileA
