@@ -4,35 +4,40 @@
 #include "scene/ResourcePath.h"
 #include "scene/ScreenImage.h"
 
-#include <unistd.h>
+#include <windows.h>
 
 #include <cctype>
-#include <cerrno>
-#include <climits>
-#include <cstdio>
-#include <cstdlib>
+#include <charconv>
 #include <fstream>
-#include <sstream>
 
 namespace {
 const char kDefaultName[] = "someone";
 
-// A whole token of an optional minus and decimal digits within 32 bits.
-bool ParseScore(const std::string& token, int* score) {
-  if (token.empty() || token.size() > 11) return false;
-  size_t start = token[0] == '-' ? 1 : 0;
-  if (start == token.size()) return false;
+enum class ScoreToken { Score, BeyondRange, NotAnInteger };
+
+// A whole token of an optional minus and decimal digits; a value beyond 32
+// bits is refused, never wrapped.
+ScoreToken ParseScore(const std::string& token, int* score) {
+  size_t start = !token.empty() && token[0] == '-' ? 1 : 0;
+  if (start == token.size()) return ScoreToken::NotAnInteger;
   for (size_t i = start; i < token.size(); ++i)
-    if (!std::isdigit(static_cast<unsigned char>(token[i]))) return false;
-  errno = 0;
-  long long value = std::strtoll(token.c_str(), nullptr, 10);
-  if (errno || value < INT_MIN || value > INT_MAX) return false;
-  *score = static_cast<int>(value);
-  return true;
+    if (token[i] < '0' || token[i] > '9') return ScoreToken::NotAnInteger;
+  std::from_chars_result result = std::from_chars(token.data(), token.data() + token.size(), *score);
+  return result.ec == std::errc() ? ScoreToken::Score : ScoreToken::BeyondRange;
 }
 
 bool IsNameCharacter(int key) {
   return (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z') || (key >= 'a' && key <= 'z');
+}
+
+// The name as one token the reader takes back: a byte that would end the
+// token early (a NUL from a damaged file, a blank) is written as "?".
+std::string WritableName(const std::string& name) {
+  if (name.empty()) return kDefaultName;  // left nameless when the program closed during name entry
+  std::string text = name;
+  for (char& c : text)
+    if (c == 0 || std::isspace(static_cast<unsigned char>(c))) c = '?';
+  return text;
 }
 }  // namespace
 
@@ -53,48 +58,44 @@ TopScores::~TopScores() {
   delete Font;
 }
 
-std::string TopScores::FilePath() const {
+void TopScores::Load() {
   // The resolved name is a Windows path relative to the current folder.
   std::string path = ResolveResourcePath("score.top");
   for (char& c : path)
     if (c == '\\') c = '/';
-  return path;
-}
-
-void TopScores::Load() {
-  std::ifstream in(FilePath(), std::ios::binary);
+  std::ifstream in(path, std::ios::binary);
   if (!in) return;
-  // Pairs of a score and a name, read line by line so that a damaged line
-  // costs only itself; names are cut to what can be typed.
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream tokens(line);
-    std::string scoreToken, name;
-    while (tokens >> scoreToken) {
-      int score = 0;
-      if (!ParseScore(scoreToken, &score)) break;
-      if (!(tokens >> name)) break;  // a score without a name is dropped
-      if (name.size() > MaxNameLength) name.resize(MaxNameLength);
-      Entries.emplace(score, name);
-    }
+  // Pairs of a score and a name, whatever the line breaks; names are kept
+  // whole. A token that is no integer cannot start a pair: it is passed
+  // over alone, so that the pairs after it keep their places. A score
+  // beyond 32 bits takes its name with it.
+  std::string token, name;
+  while (in >> token) {
+    int score = 0;
+    ScoreToken kind = ParseScore(token, &score);
+    if (kind == ScoreToken::NotAnInteger) continue;
+    if (!(in >> name)) break;  // a score without a name is dropped
+    if (kind == ScoreToken::Score) Entries.emplace(score, name);
   }
 }
 
 void TopScores::Save() {
-  const std::string path = FilePath();
-  const std::string temporary = path + ".new";
-  FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (!file) return;
-  bool written = true;
+  std::string text;
   int count = 0;
-  for (auto it = Entries.begin(); it != Entries.end() && count < ShownEntries; ++it, ++count) {
-    // An entry left nameless when the program closed during name entry.
-    const std::string& name = it->second.empty() ? std::string(kDefaultName) : it->second;
-    if (std::fprintf(file, "%d %s\n", it->first, name.c_str()) < 0) written = false;
-  }
-  if (std::fflush(file) != 0 || fsync(fileno(file)) != 0) written = false;
-  if (std::fclose(file) != 0) written = false;
-  if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) std::remove(temporary.c_str());
+  for (auto it = Entries.begin(); it != Entries.end() && count < ShownEntries; ++it, ++count)
+    text += std::to_string(it->first) + " " + WritableName(it->second) + "\n";
+  // A new file beside the old one, renamed over it once it is complete.
+  const std::string path = ResolveResourcePath("score.top");
+  const std::string temporary = path + ".new";
+  HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                            nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  DWORD written = 0;
+  bool ok = WriteFile(file, text.data(), DWORD(text.size()), &written, nullptr) && written == text.size();
+  ok = FlushFileBuffers(file) && ok;
+  ok = CloseHandle(file) && ok;
+  if (!ok || !MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    DeleteFileA(temporary.c_str());
 }
 
 void TopScores::AddScore(int score) {

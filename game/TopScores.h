@@ -16,7 +16,7 @@ class TopScores {
   using EntryMap = std::multimap<int, std::string, std::greater<int>>;
 
   static constexpr int ShownEntries = 15;
-  static constexpr size_t MaxNameLength = 16;
+  static constexpr size_t MaxNameLength = 16;  // of a typed name; names read from the file are kept whole
   static constexpr size_t ShownNameLength = 10;
 
   // Reads the table from "score.top".
@@ -38,7 +38,7 @@ class TopScores {
   void OnNameKey(int key);
   void Draw(float screenWidth, float screenHeight, unsigned modeWidth, unsigned modeHeight, bool fullscreen);
   // Writes the first fifteen entries; the old file stays whole until the new
-  // one is complete.
+  // one is complete. Every entry written reads back.
   void Save();
   void Load();
 
@@ -51,7 +51,4 @@ class TopScores {
   ScreenImage* RowImage = nullptr;
   ScreenImage* HeaderImage = nullptr;
   ScreenImage* TitleImage = nullptr;
-
- private:
-  std::string FilePath() const;
 };

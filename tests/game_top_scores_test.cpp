@@ -27,12 +27,18 @@ TEST_F(TopScoresTest, ReadsScoreFiles) {
       {"a lone score is dropped", "12 ANN 7", {{12, "ANN"}}},
       {"CR LF and tabs separate", "3\tAL\r\n-4 BO\r\n", {{3, "AL"}, {-4, "BO"}}},
       {"equal scores keep file order", "5 X\n5 Y\n5 Z\n", {{5, "X"}, {5, "Y"}, {5, "Z"}}},
-      {"bad lines are skipped", "7 A\nabc DEF\n12x B\n- C\n6 F\n", {{7, "A"}, {6, "F"}}},
-      {"scores beyond 32 bits are bad lines",
-       "2147483647 MAX\n2147483648 OVER\n-2147483648 MIN\n99999999999999999999 HUGE\n",
-       {{2147483647, "MAX"}, {-2147483648, "MIN"}}},
-      {"long names are cut to 16", "1 " + longName + "\n", {{1, std::string(16, 'N')}}},
-      {"binary junk", std::string("\0\xff\x01 9 Q\n", 8) + "4 R", {{4, "R"}}},
+      {"pairs split across line ends", "5\nBOB 9\n\nCID\n", {{9, "CID"}, {5, "BOB"}}},
+      {"tokens that are no integer are passed over one by one", "7 A\nabc DEF\n12x B\n- C\n6 F\n",
+       {{7, "A"}, {6, "F"}}},
+      {"a stray token leaves the pairs after it in place", "5 BO B\n9 CID\n8 DAN\n",
+       {{9, "CID"}, {8, "DAN"}, {5, "BO"}}},
+      {"scores beyond 32 bits are skipped with their names",
+       "2147483647 MAX\n2147483648 OVER\n-2147483648 MIN\n99999999999999999999 HUGE\n-2147483649 UNDER\n"
+       "2147483648 100\n5 X\n",
+       {{2147483647, "MAX"}, {5, "X"}, {-2147483648, "MIN"}}},
+      {"leading zeros", "007 BOND\n", {{7, "BOND"}}},
+      {"long names are kept whole", "1 " + longName + "\n", {{1, longName}}},
+      {"junk before a pair is passed over", std::string("\0\xff\x01 9 Q\n", 8) + "4 R", {{9, "Q"}, {4, "R"}}},
       {"empty file", "", {}},
   };
   for (const Case& c : cases) {
@@ -69,6 +75,18 @@ TEST_F(TopScoresTest, SaveRoundTripKeepsTiesAndNamesNamelessEntries) {
   EXPECT_EQ(Get("score.top"), "9 CID\n5 X\n5 Y\n5 someone\n");
   TopScores again;
   EXPECT_EQ(Contents(again), (Table{{9, "CID"}, {5, "X"}, {5, "Y"}, {5, "someone"}}));
+}
+
+TEST_F(TopScoresTest, NamesWithBytesThatCannotBeWrittenStillReadBack) {
+  Put("score.top", std::string("5 A\0B\n3 \0\n1 C\n", 14));
+  {
+    TopScores scores;
+    EXPECT_EQ(Contents(scores), (Table{{5, std::string("A\0B", 3)}, {3, std::string(1, '\0')}, {1, "C"}}));
+    scores.Save();
+  }
+  EXPECT_EQ(Get("score.top"), "5 A?B\n3 ?\n1 C\n");
+  TopScores again;
+  EXPECT_EQ(Contents(again), (Table{{5, "A?B"}, {3, "?"}, {1, "C"}}));
 }
 
 TEST_F(TopScoresTest, FailedSaveLeavesTheOldFileWhole) {
