@@ -136,6 +136,26 @@ TEST_F(Profile, WriteCreatesFileAndKeepsLfStyle) {
   EXPECT_EQ(Get("lf.ini"), "[A]\nx=1\ny=2\n");
 }
 
+TEST_F(Profile, WritesAfterALastLineEndingInALoneCarriageReturn) {
+  // A lone CR ends no line: the new line once ran on from the old one and
+  // the value written was lost.
+  struct Case {
+    const char* before;
+    const char* section;
+    const char* after;
+  } cases[] = {
+      {"[A]\r", "A", "[A]\r\ny=2\r\n"},
+      {"[A]\r\nx=1\r", "A", "[A]\r\nx=1\r\ny=2\r\n"},
+      {"[A]\r", "B", "[A]\r\n[B]\r\ny=2\r\n"},
+  };
+  for (const Case& c : cases) {
+    Put("cr.ini", c.before);
+    ASSERT_TRUE(WritePrivateProfileStringA(c.section, "y", "2", "cr.ini"));
+    EXPECT_EQ(Get("cr.ini"), c.after) << c.before;
+    EXPECT_EQ(Read(c.section, "y", "lost", "cr.ini"), "2") << c.before;
+  }
+}
+
 TEST_F(Profile, AFileThatCannotBeReadIsNotReplaced) {
   ASSERT_EQ(mkdir("folder.ini", 0755), 0);
   Put("folder.ini/keep", "x");

@@ -145,6 +145,10 @@ struct Profile {
   }
 };
 
+// Whether a line written after this one starts a line of its own: the last
+// line of a file may have no line end, or a lone CR, which ends no line.
+bool EndsLine(const Line& line) { return !line.end.empty() && line.end.back() == '\n'; }
+
 // Copies a list of names, each NUL-terminated, ended by a second NUL.
 DWORD CopyList(const std::vector<std::string>& names, LPSTR buffer, DWORD size) {
   if (size < 2) {
@@ -299,7 +303,7 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
   Line entry;
   entry.end = profile.newline;
   if (header == std::string::npos) {
-    if (!lines.empty() && lines.back().end.empty()) lines.back().end = profile.newline;
+    if (!lines.empty() && !EndsLine(lines.back())) lines.back().end = profile.newline;
     Line title;
     title.text = "[" + std::string(section) + "]";
     title.end = profile.newline;
@@ -318,7 +322,7 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
       if (!Trim(lines[i].text).empty()) insertAt = i + 1;
     }
     if (!replaced) {
-      if (insertAt > 0 && lines[insertAt - 1].end.empty()) lines[insertAt - 1].end = profile.newline;
+      if (insertAt > 0 && !EndsLine(lines[insertAt - 1])) lines[insertAt - 1].end = profile.newline;
       entry.text = std::string(key) + "=" + value;
       lines.insert(lines.begin() + long(insertAt), entry);
     }
