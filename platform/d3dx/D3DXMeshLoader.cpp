@@ -227,7 +227,13 @@ HRESULT ReadMeshObject(IDirectXFileData* data, LoadedMesh& out) {
         if (SUCCEEDED(ReadMaterial(m, lm))) out.Materials.push_back(lm);
       }
       ReleaseAll(materials);
-      // Materials the list counts but does not give.
+      // Materials the list counts but does not give are defaults. A count
+      // beyond both what the list gives and what its faces could use backs
+      // nothing: it would make up to 2^32 of them.
+      if (nMaterials > out.Materials.size() && nMaterials > nIndexes) {
+        result = D3DXERR_INVALIDDATA;
+        break;
+      }
       while (out.Materials.size() < nMaterials) out.Materials.push_back(DefaultMaterial());
     } else if (*type == DXFILEOBJ_SkinWeights) {
       RawBone bone;
