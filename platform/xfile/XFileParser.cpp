@@ -814,7 +814,10 @@ bool InflateMsZip(const uint8_t* p, size_t n, std::vector<uint8_t>& out) {
   uint32_t total = ReadU32(p);
   p += 4;
   n -= 4;
-  out.reserve(std::min<size_t>(total, 64u << 20));
+  // The header's size is only a claim: room for what the data plausibly
+  // gives, growing from there, so that a few bytes cannot make it reserve
+  // megabytes.
+  out.reserve(std::min<size_t>(total, 16 * n));
   z_stream z{};
   if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return false;
   bool ok = true;
