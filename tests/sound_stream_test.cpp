@@ -312,6 +312,56 @@ TEST_F(Sources, OggVorbis) {
   mixer.DeleteObject(stream);
 }
 
+// The pages of an Ogg file, as the sync layer finds them.
+std::vector<Bytes> OggPages(const Bytes& file) {
+  ogg_sync_state sync;
+  ogg_sync_init(&sync);
+  char* buffer = ogg_sync_buffer(&sync, long(file.size()));
+  std::memcpy(buffer, file.data(), file.size());
+  ogg_sync_wrote(&sync, long(file.size()));
+  std::vector<Bytes> pages;
+  ogg_page page;
+  while (ogg_sync_pageout(&sync, &page) == 1) {
+    Bytes bytes(page.header, page.header + page.header_len);
+    bytes.insert(bytes.end(), page.body, page.body + page.body_len);
+    pages.push_back(bytes);
+  }
+  ogg_sync_clear(&sync);
+  return pages;
+}
+
+// libogg corrupts its buffers when a page's number does not follow the one
+// before it in its stream: such files are refused when opened.
+TEST_F(Sources, OggFilesWithPagesOutOfSequenceAreRefused) {
+  std::vector<Bytes> pages = OggPages(EncodeOgg(2, 22050, 120000));
+  ASSERT_GE(pages.size(), 5u);
+  auto join = [](const std::vector<Bytes>& list) {
+    Bytes file;
+    for (const Bytes& page : list) file.insert(file.end(), page.begin(), page.end());
+    return file;
+  };
+  std::vector<Bytes> lost = pages, repeated = pages, swapped = pages, twice = pages;
+  lost.erase(lost.begin() + 3);
+  twice.insert(twice.end(), pages.begin(), pages.end());
+  repeated.insert(repeated.begin() + 3, pages[3]);
+  std::swap(swapped[3], swapped[4]);
+  struct Case {
+    const char* what;
+    Bytes file;
+    bool opens;
+  } cases[] = {
+      {"as encoded", join(pages), true},
+      {"a page lost", join(lost), false},
+      {"a page repeated", join(repeated), false},
+      {"two pages swapped", join(swapped), false},
+      {"the whole stream twice", join(twice), false},
+  };
+  for (const Case& c : cases) {
+    OggVorbisSource source;
+    EXPECT_EQ(source.Open(Write("paged.ogg", c.file).c_str()), c.opens) << c.what;
+  }
+}
+
 // Every kind streams its data looping, with no gap and no repeat, whatever
 // the poll intervals. The formats equal the output's, so samples are exact.
 TEST_F(Sources, StreamsLoopSeamlessly) {
