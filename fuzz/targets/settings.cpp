@@ -20,8 +20,9 @@ std::string FullList(const char* section) {
   for (DWORD size = 256;; size *= 2) {
     std::vector<char> buffer(size);
     DWORD length = GetPrivateProfileStringA(section, nullptr, "", buffer.data(), size, kFile);
-    FUZZ_CHECK(length <= size - 2);
-    if (length < size - 2) return std::string(buffer.data(), length + 1);
+    FUZZ_CHECK(length <= size - 1);
+    // size - 2 is also what a cut list reports: only a larger buffer tells.
+    if (length != size - 2) return std::string(buffer.data(), length + 1);
   }
 }
 
