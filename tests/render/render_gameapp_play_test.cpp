@@ -22,6 +22,7 @@
 #include "sound/GameSound.h"
 #include "gameapp/GameApp.h"
 #include "support/Settings.h"
+#include "tests/support/FakeClock.h"
 #include "tests/support/GeneratedData.h"
 
 // The test reads the generated pictures itself to compare the screen with them.
@@ -30,18 +31,6 @@
 #include <stb_image.h>
 
 namespace {
-
-LONGLONG g_microseconds = 0;
-BOOL FakeFrequency(LARGE_INTEGER* frequency) {
-  frequency->QuadPart = 1000000;
-  return TRUE;
-}
-BOOL FakeCounter(LARGE_INTEGER* counter) {
-  counter->QuadPart = g_microseconds;
-  return TRUE;
-}
-DWORD FakeMilliseconds() { return DWORD(g_microseconds / 1000); }
-const AppTimerClock kFakeClock = {FakeFrequency, FakeCounter, FakeMilliseconds};
 
 std::vector<std::string> g_boxes;
 int RecordBox(HWND, const char* text, const char*, UINT) {
@@ -77,8 +66,7 @@ class GamePlay : public ::testing::Test {
     settingsBefore_ = ReadGameSection("tavrel.ini");
     g_boxes.clear();
     SetMessageBoxInterceptor(RecordBox);
-    g_microseconds = 10000000;
-    SetAppTimerClock(&kFakeClock);
+    fake_clock::Use(10.0);
     RenderApp::PauseCount = 0;
     SetSettingsFile("./tavrel.ini");
   }
@@ -107,7 +95,7 @@ class GamePlay : public ::testing::Test {
   }
   // One pass of the loop with a frame of the given length.
   void Step(float seconds) {
-    g_microseconds += LONGLONG(seconds * 1e6);
+    fake_clock::Advance(seconds);
     Pump();
     if (IsWindow(app_.Window)) {
       ASSERT_EQ(S_OK, app_.StepFrame());
