@@ -9,71 +9,19 @@ set -euo pipefail
 program=$(realpath "$1")
 data=$(realpath "$2")
 measure_tool=$(realpath "$3")
-[ -n "${DISPLAY:-}" ] || { echo "needs an X display"; exit 1; }
-for tool in xdotool import; do
-  command -v "$tool" >/dev/null || { echo "needs $tool"; exit 1; }
-done
 
-work=$(mktemp -d /tmp/pelmora_e2e_XXXXXX)
-pid=""
-cleanup() {
-  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-mkdir "$work/game"
-for entry in "$data"/*; do
-  if [ -d "$entry" ]; then ln -s "$entry" "$work/game/"; else cp "$entry" "$work/game/"; fi
-done
+. "$(dirname "$0")/lib.sh"
 cp "$work/game/score.top" "$work/score.before"
 cp "$work/game/tavrel.ini" "$work/ini.before"
 
-fail() {
-  echo "FAIL: $*"
-  exit 1
-}
-
-# "<golden pixels> <mean brightness>" of a screen rectangle "x y width height".
-measure() {
-  import -window root -depth 8 "$work/shot.ppm"
-  "$measure_tool" "$work/shot.ppm" "$@"
-}
-
-# The client area's top-left corner on the screen (the window has no frame
-# without a window manager, or the frame is outside the X window).
-window=""
-client_origin() {
-  eval "$(xdotool getwindowgeometry --shell "$window")"
-  cx=$X
-  cy=$Y
-}
-
 start_game() {
-  cd "$work/game"
-  "$program" &
-  pid=$!
-  cd - >/dev/null
-  window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Pelmora$' | head -1) || fail "no window"
-  client_origin
-  # The main menu: golden text on each of its six rows.
-  for _ in $(seq 1 90); do
-    rows=0
-    for k in 0 1 2 3 4 5; do
-      read -r golden _ < <(measure $((cx + 200)) $((cy + 69 + 69 * k)) 240 34)
-      [ "$golden" -gt 40 ] && rows=$((rows + 1))
-    done
-    [ "$rows" -eq 6 ] && return 0
-    kill -0 "$pid" 2>/dev/null || fail "the program ended before its main menu"
-    sleep 1
-  done
-  fail "no main menu after the loading pictures"
+  start_program
+  wait_for_main_menu
 }
 
 click_start() {
   read -r _ dimmed < <(measure $((cx + 20)) $((cy + 150)) 120 200)
-  xdotool mousemove $((cx + 320)) $((cy + 86))
-  sleep 0.5
-  xdotool click 1
+  click_at 320 86
   sleep 3
   read -r _ playing < <(measure $((cx + 20)) $((cy + 150)) 120 200)
   # The dimming over the halted game is gone.
@@ -98,9 +46,7 @@ read -r _ outside < <(measure 0 0 100 100)
 [ "$outside" -lt 5 ] || fail "F5 did not go back to the window"
 echo "windowed again"
 xdotool key alt+x
-status=0
-wait "$pid" || status=$?
-pid=""
+wait_for_exit
 [ "$status" -eq 0 ] || fail "Alt+X ended with status $status"
 echo "Alt+X: status 0"
 
@@ -109,9 +55,7 @@ cp "$work/game/score.top" "$work/score.first"
 start_game
 click_start
 kill -TERM "$pid"
-status=0
-wait "$pid" || status=$?
-pid=""
+wait_for_exit
 [ "$status" -eq 0 ] || fail "SIGTERM ended with status $status"
 cmp -s "$work/game/score.top" "$work/score.first" || fail "score.top changed: $(cat "$work/game/score.top")"
 cmp -s "$work/game/tavrel.ini" "$work/ini.before" || fail "tavrel.ini changed"
