@@ -331,25 +331,26 @@ XMesh Path(const Vec3& from, const Vec3& to, double width) {
 
 // ---------------------------------------------------------------- solid props
 
+// A cylinder from a to b turned about its axis so that two of its edges lie
+// where its surface turns from the light: the shadow it throws on itself
+// then ends on those edges (with an even number of slices).
+Mat4 LitSegment(const Vec3& a, const Vec3& b, double r) {
+  const Vec3 axis = Normalized(b - a);
+  const Vec3 side = Normalized(Cross(axis, kShadowLight));
+  return Mat4::FromAxes(side * r, b - a, Cross(axis, side) * r, a);
+}
+
 XMesh Counter() {
-  // Only the faces the player can see from the eye, each turned a little to
-  // the light: the front leans back, the board's edge is bevelled and the
-  // rail is rounded on top only. The counter then throws no shadow at all.
+  // Closed, so that the shadow the game builds from it falls on the floor in
+  // front of it and beside it as it should; the game draws it after the
+  // shadows, so it never shades itself.
   MeshBuilder b;
   const int top = b.AddMaterial(Plain(0xB47846, tex::kWood));
   const int front = b.AddMaterial(Plain(0xFFFFFF, tex::kCanvas));
   const int brass = b.AddMaterial(Plain(0xE6B43C, tex::kMetal));
-  const Vec3 up(0, 1, 0), toPlayer(0, 0, -1);
-  b.SetUvScale(1.0 / 6.0, 1.0 / 0.8);
-  b.Facet({Vec3(-3.0, -1.7, 2.3), Vec3(3.0, -1.7, 2.3), Vec3(3.0, -0.91, 2.42), Vec3(-3.0, -0.91, 2.42)}, toPlayer,
-          front);
-  b.SetUvScale(0.7, 0.7);
-  b.Facet({Vec3(-3.2, -0.79, 2.22), Vec3(3.2, -0.79, 2.22), Vec3(3.2, -0.79, 3.0), Vec3(-3.2, -0.79, 3.0)}, up, top);
-  b.Facet({Vec3(-3.2, -0.91, 2.1), Vec3(3.2, -0.91, 2.1), Vec3(3.2, -0.79, 2.22), Vec3(-3.2, -0.79, 2.22)},
-          toPlayer + up, top);
-  b.SetUvScale(1, 1);
-  // The rail's azimuths: 0 faces the player, pi / 2 up, pi away.
-  b.CylinderArc(Segment(Vec3(-3.1, -0.72, 2.25), Vec3(3.1, -0.72, 2.25), 0.04), brass, 0.17, kPi, 10);
+  b.Box(Place(Vec3(0, -1.3, 2.6), Vec3(3.0, 0.4, 0.3)), front, false);
+  b.Box(Place(Vec3(0, -0.85, 2.55), Vec3(3.2, 0.06, 0.45)), top);
+  b.Cylinder(LitSegment(Vec3(-3.1, -0.72, 2.25), Vec3(3.1, -0.72, 2.25), 0.04), brass, 16);
   return b.Build("counter");
 }
 
@@ -360,7 +361,7 @@ XMesh Pillar(const Vec3& base, double height) {
   const int paint = b.AddMaterial(Plain(0xF0F0F0, tex::kCanvas));
   const int cap = b.AddMaterial(Plain(0xE6B43C, tex::kMetal));
   b.SetUvScale(1, 4);
-  b.Cylinder(Segment(base, base + Vec3(0, height, 0), 0.16), paint, 24, 1, 1, false, true);
+  b.Cylinder(LitSegment(base, base + Vec3(0, height, 0), 0.16), paint, 24, 1, 1, false, true);
   b.SetUvScale(1, 1);
   b.LitEllipsoid(Place(base + Vec3(0, height + 0.1, 0), Vec3(0.22, 0.22, 0.22)), cap, kShadowLight, kEye, 20, 10);
   return b.Build("pillar");
@@ -651,16 +652,18 @@ XScene LevelScene() {
   // Props with clean shadows, all standing on the ground near the player.
   for (double x : {-4.8, 4.8})
     for (double z : {-4.8, 3.4}) casters.push_back([=] { return Pillar(Vec3(x, kGroundY, z), 4.7); });
-  // Crates and barrels where the player sees them over the booth's side
-  // walls; those close behind its back wall are hidden but for their tops,
-  // and their shadows would cost for nothing: they go with the shadowless.
+  // Crates and barrels where the player sees them: over the booth's side
+  // walls, and a crate and a barrel behind the track, in front of the painted
+  // wall, so that the shadows show in the view of the gallery too. Those
+  // close behind the booth's back wall are hidden but for their tops, and
+  // their shadows would cost for nothing: they go with the shadowless.
   const Vec3 ground(0, kGroundY, 0);
   auto crate = [=](Vec3 at, int i) {
     return [=](MeshBuilder& b) { AddCrate(b, at + ground, 0.6 + 0.1 * (i % 3), 0.4 * i); };
   };
   auto barrel = [=](Vec3 at, int i) { return [=](MeshBuilder& b) { AddBarrel(b, at + ground, kBright[i]); }; };
-  const Vec3 crateSpots[6] = {{-30, 0, 6}, {-28, 0, 8}, {29, 0, 5}, {-8, 0, -8}, {8, 0, -9}, {26, 0, -20}};
-  const Vec3 barrelSpots[4] = {{-32, 0, 9}, {31, 0, 7}, {-10, 0, -7}, {33, 0, 40}};
+  const Vec3 crateSpots[6] = {{-30, 0, 6}, {-28, 0, 8}, {29, 0, 5}, {-8, 0, -8}, {8, 0, -9}, {-14, 0, 44}};
+  const Vec3 barrelSpots[4] = {{-32, 0, 9}, {31, 0, 7}, {-10, 0, -7}, {15, 0, 44}};
   for (int i : {0, 1, 2, 5}) casters.push_back([=] { return Group("crate", {crate(crateSpots[i], i)}); });
   for (int i : {0, 1, 3}) casters.push_back([=] { return Group("barrel", {barrel(barrelSpots[i], i)}); });
 

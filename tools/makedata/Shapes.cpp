@@ -237,22 +237,6 @@ void MeshBuilder::LitEllipsoid(const Mat4& place, int material, const Vec3& ligh
   }
 }
 
-void MeshBuilder::CylinderArc(const Mat4& place, int material, double fromAzimuth, double toAzimuth, int slices) {
-  const uint32_t first = uint32_t(mesh_.positions.size());
-  for (int i = 0; i <= 1; ++i)
-    for (int j = 0; j <= slices; ++j) {
-      const double az = fromAzimuth + (toAzimuth - fromAzimuth) * j / slices;
-      const Vec3 n(std::cos(az), 0, std::sin(az));
-      Vertex(place, Vec3(n.x, i, n.z), n, double(j) / slices, 1.0 - i);
-    }
-  const uint32_t row = uint32_t(slices + 1);
-  for (int j = 0; j < slices; ++j) {
-    const uint32_t a = first + uint32_t(j);
-    Triangle(a, a + 1, a + row, material);
-    Triangle(a + 1, a + row + 1, a + row, material);
-  }
-}
-
 void MeshBuilder::Facet(const std::vector<Vec3>& corners, const Vec3& outward, int material) {
   if (corners.size() < 3) return;
   Vec3 normal = Normalized(Cross(corners[1] - corners[0], corners[2] - corners[0]));

@@ -60,9 +60,6 @@ class MeshBuilder {
   // the shadow's surfaces along it are seen edge-on. Stacks are made even.
   void LitEllipsoid(const Mat4& place, int material, const Vec3& light, const Vec3& eye, int slices = 16,
                     int stacks = 8);
-  // Part of a unit cylinder's side (y from 0 to 1, radius 1) between two
-  // azimuths (0 = +x, pi / 2 = +z), open at both ends.
-  void CylinderArc(const Mat4& place, int material, double fromAzimuth, double toAzimuth, int slices);
   // A flat convex polygon through corners already in place, facing the side
   // `outward` points to. Texture axes follow its first edge, one unit per
   // unit of length before the uv scale.
