@@ -118,7 +118,16 @@ TEST_F(GeneratedLevel, EveryFrameInViewPassesTheGamesCullingTest) {
         // The sky is drawn every frame and the counter by the game itself.
         if (int(i) == makedata::kSkyIndex || int(i) == makedata::kCounterIndex) continue;
         if (frustum->IntersectsBox(boxes[i].Corners, boxes[i].Centre, boxes[i].HalfExtents)) continue;
-        // Dropped: no triangle may reach into the picture.
+        // Dropped: no triangle may reach into the picture. A box wholly
+        // beyond one side of the picture needs no closer look.
+        int beyond[5] = {0, 0, 0, 0, 0};
+        for (const D3DXVECTOR3& corner : boxes[i].Corners) {
+          D3DXVECTOR4 c;
+          D3DXVec3Transform(&c, &corner, &viewProjection);
+          beyond[0] += c.w < 0.1f, beyond[1] += c.x > c.w, beyond[2] += c.x < -c.w, beyond[3] += c.y > c.w,
+              beyond[4] += c.y < -c.w;
+        }
+        if (std::count(std::begin(beyond), std::end(beyond), 8) > 0) continue;
         const XMesh& mesh = Mesh(int(i));
         double seen = 0;
         for (size_t f = 0; f < mesh.FaceCount() && seen < 1; ++f) {
