@@ -48,6 +48,16 @@ Window* WindowAt(int x, int y) {
   return found;
 }
 
+// Moves the pointer to a client point of the window. SDL's confinement to
+// a rectangle (X11) refuses warps, so the rectangle is lifted for the jump.
+void WarpInside(const Window& window, POINT client) {
+  const SDL_Rect* confined = SDL_GetWindowMouseRect(window.sdl);
+  const SDL_Rect confinement = confined ? *confined : SDL_Rect{};
+  if (confined) SDL_SetWindowMouseRect(window.sdl, nullptr);
+  SDL_WarpMouseInWindow(window.sdl, client.x, client.y);
+  if (confined) SDL_SetWindowMouseRect(window.sdl, &confinement);
+}
+
 }  // namespace
 
 void ApplyCursorVisibility(bool force) {
@@ -123,7 +133,7 @@ BOOL SetCursorPos(int x, int y) {
   if (!EnsureVideo()) return FALSE;
   if (Window* window = WindowAt(x, y)) {
     const RECT client = ClientScreenRect(*window);
-    SDL_WarpMouseInWindow(window->sdl, x - client.left, y - client.top);
+    WarpInside(*window, {x - client.left, y - client.top});
   } else if (SDL_WarpMouseGlobal(x, y) != 0) {
     return FALSE;
   }

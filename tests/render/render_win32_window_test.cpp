@@ -432,17 +432,22 @@ TEST_F(Win32WindowTest, CursorCountsAndMoves) {
   GetCursorPos(&now);
   EXPECT_EQ(now.x, clip.right - 1);
   EXPECT_EQ(now.y, clip.top);
+  // The confinement does not keep the warp from moving the real pointer.
+  int realX = 0, realY = 0;
+  SDL_GetGlobalMouseState(&realX, &realY);
+  EXPECT_EQ(realX, clip.right - 1);
+  EXPECT_EQ(realY, clip.top);
   ASSERT_TRUE(ClipCursor(nullptr));
   SetCursorPos(centre.x, centre.y);
-  // If the warp comes back as a movement, it carries the centre.
+  // If the warps come back as movements, the last one carries the centre.
   MSG msg;
+  LPARAM last = MAKELPARAM(client.right / 2, client.bottom / 2);
   for (int i = 0; i < 20; ++i) {
-    while (PeekMessageA(&msg, window, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE)) {
-      EXPECT_EQ(LOWORD(msg.lParam), client.right / 2);
-      EXPECT_EQ(HIWORD(msg.lParam), client.bottom / 2);
-    }
+    while (PeekMessageA(&msg, window, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE)) last = msg.lParam;
     SDL_Delay(5);
   }
+  EXPECT_EQ(LOWORD(last), client.right / 2);
+  EXPECT_EQ(HIWORD(last), client.bottom / 2);
 }
 
 TEST_F(Win32WindowTest, PaintComesOnceWhenNothingElseWaits) {
