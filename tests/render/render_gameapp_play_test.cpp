@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "app/AppTimer.h"
+#include "platform/win32/PointerHold.h"
+#include "platform/win32/win_sdl.h"
 #include "game/GameController.h"
 #include "game/PlayerWeapons.h"
 #include "sound/GameSound.h"
@@ -29,6 +31,8 @@
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb_image.h>
+
+#include <SDL2/SDL.h>
 
 namespace {
 
@@ -130,6 +134,15 @@ class GamePlay : public ::testing::Test {
       Step(0.025f);
     }
     ADD_FAILURE() << "the view did not turn to " << yaw << ", " << pitch;
+  }
+  // Relative motion as SDL reports it for a window in relative mouse mode.
+  void PushRelativeMotion(int xrel, int yrel) {
+    SDL_Event event = {};
+    event.type = SDL_MOUSEMOTION;
+    event.motion.windowID = SDL_GetWindowID(GetSdlWindow(app_.Window));
+    event.motion.xrel = xrel;
+    event.motion.yrel = yrel;
+    SDL_PushEvent(&event);
   }
   POINT Centre() const {
     RECT client{};
@@ -336,6 +349,33 @@ TEST_F(GamePlay, AWholeGameFromTheSplashToTheScoreTable) {
   EXPECT_EQ(1, weapons.Halted);
   Post(WM_RBUTTONDOWN, MK_RBUTTON, 0);
   Step(0.05f);
+  EXPECT_EQ(0, weapons.Halted);
+
+  // Where the desktop refuses warps: the pointer is held in relative mode,
+  // a pixel turns the view as before, and the menus get the real pointer.
+  Settle();
+  win32::OverridePointerWarpRefused(true);
+  const POINT centre = Centre();
+  Post(WM_MOUSEMOVE, 0, MAKELPARAM(WORD(centre.x), WORD(centre.y)));
+  Step(0.025f);
+  EXPECT_TRUE(SDL_GetRelativeMouseMode()) << "held during play";
+  const float yawHeld = app_.Yaw, pitchHeld = app_.Pitch;
+  PushRelativeMotion(50, -20);
+  Step(0.025f);
+  float turned = yawHeld - 50 * 0.088f;
+  if (turned < 0) turned += 360;
+  EXPECT_NEAR(turned, app_.Yaw, 1e-3f);
+  EXPECT_NEAR(20 * 0.066f, std::fabs(app_.Pitch - pitchHeld), 1e-3f);
+  POINT cursor{}, screenCentre = centre;
+  GetCursorPos(&cursor);
+  ClientToScreen(app_.Window, &screenCentre);
+  EXPECT_EQ(screenCentre.x, cursor.x) << "back at the centre";
+  EXPECT_EQ(screenCentre.y, cursor.y);
+  KeyUp(VK_ESCAPE);
+  EXPECT_EQ(1, weapons.Halted);
+  EXPECT_FALSE(SDL_GetRelativeMouseMode()) << "the pause lets go";
+  win32::OverridePointerWarpRefused(std::nullopt);
+  KeyUp(VK_ESCAPE);
   EXPECT_EQ(0, weapons.Halted);
 
   // Back to the main page through the pause screen; the normal game.
