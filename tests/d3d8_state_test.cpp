@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/d3d8/Device.h"
+#include "platform/d3d8/Resources.h"
 #include "platform/d3d8/TextureFormats.h"
 #include "platform/d3d8/VertexPipeline.h"
 
@@ -16,12 +17,39 @@ namespace {
 
 using d3d8::Device;
 
+// A draw as the back end receives it: the vertices it reads, the indices
+// it draws, and the first vertex's position as GL gets it (blended into
+// world space when blending).
 struct RecordedDraw {
   D3DPRIMITIVETYPE type;
-  std::vector<d3d8::GlVertex> vertices;
+  UINT first;
+  UINT count;
   std::vector<uint32_t> indices;
+  float position[3];
   bool worldSpace;
 };
+
+RecordedDraw Record(const d3d8::DrawCall& call) {
+  RecordedDraw draw{call.type, call.first, call.count, {}, {}, call.blendCount > 0};
+  const d3d8::VertexSource& v = call.vertices;
+  const uint8_t* vertices = (v.buffer ? v.buffer->Data().data() : v.memory) + (size_t(v.base) + call.first) * v.stride;
+  if (call.blendCount > 0) {
+    float blended[6];
+    d3d8::BlendVertices(*call.layout, vertices, v.stride, 1, *call.state, call.blendCount, blended);
+    std::memcpy(draw.position, blended, sizeof draw.position);
+  } else {
+    std::memcpy(draw.position, vertices, sizeof draw.position);
+  }
+  if (const d3d8::IndexSource* ix = call.indices) {
+    const uint8_t* data = (ix->buffer ? ix->buffer->Data().data() : ix->memory) + size_t(ix->start) * ix->size;
+    for (UINT i = 0; i < ix->count; ++i) {
+      uint32_t index = 0;
+      std::memcpy(&index, data + size_t(i) * ix->size, ix->size);
+      draw.indices.push_back(index);
+    }
+  }
+  return draw;
+}
 
 class RecordingBackend : public d3d8::RenderBackend {
  public:
@@ -29,12 +57,12 @@ class RecordingBackend : public d3d8::RenderBackend {
   bool ResizeBackBuffer(UINT w, UINT h) override { return w > 0 && h > 0; }
   void Clear(const d3d8::DeviceState&, DWORD, const D3DRECT*, DWORD, D3DCOLOR, float, DWORD) override {}
   void Draw(const d3d8::DrawCall& call) override {
-    draws_->push_back({call.type, *call.vertices, call.indices ? *call.indices : std::vector<uint32_t>{},
-                       call.worldSpace});
+    draws_->push_back(Record(call));
   }
   bool ReadBackBuffer(std::vector<uint32_t>&) override { return false; }
   void Present(const RECT*, const RECT*) override {}
   void DeleteTexture(unsigned) override {}
+  void DeleteBuffer(unsigned) override {}
   UINT MaxTextureSize() override { return 2048; }
 
  private:
@@ -406,8 +434,9 @@ TEST_F(D3D8State, DrawsNeverReadPastTheirData) {
   device_->SetIndices(ib, 0);
   ASSERT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 1, 3, 0, 1), D3D_OK);
   ASSERT_EQ(draws_.size(), 2u);
-  EXPECT_EQ(draws_[1].vertices.size(), 3u);
-  EXPECT_EQ(draws_[1].indices, (std::vector<uint32_t>{0, 1, 2}));
+  EXPECT_EQ(draws_[1].first, 1u);
+  EXPECT_EQ(draws_[1].count, 3u);
+  EXPECT_EQ(draws_[1].indices, (std::vector<uint32_t>{1, 2, 3}));
   EXPECT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 1, 3, 0, 2), D3DERR_INVALIDCALL) << "index 9";
   EXPECT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 3, 2), D3DERR_INVALIDCALL) << "past the buffer";
   device_->SetIndices(ib, 2);
@@ -458,7 +487,7 @@ TEST_F(D3D8State, VertexBlendingIsDoneOnTheProcessor) {
     device_->SetRenderState(D3DRS_VERTEXBLEND, c.blend);
     ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_POINTLIST, 1, &v, sizeof v), D3D_OK);
     ASSERT_EQ(draws_.size(), 1u);
-    const float* p = draws_[0].vertices[0].position;
+    const float* p = draws_[0].position;
     EXPECT_FLOAT_EQ(p[0], c.x) << c.blend;
     EXPECT_FLOAT_EQ(p[1], c.y) << c.blend;
     EXPECT_FLOAT_EQ(p[2], c.z) << c.blend;
@@ -510,11 +539,6 @@ TEST(D3D8Vertices, PretransformedPixelCentresLandOnGlPixelCentres) {
   EXPECT_FLOAT_EQ(clip[3], 4);
   EXPECT_NEAR(clip[0] / clip[3], 0, 1e-6);
   EXPECT_NEAR(clip[1] / clip[3], 0, 1e-6);
-  uint8_t rgba[4];
-  d3d8::ArgbToRgba(0x80112233, rgba);
-  EXPECT_EQ(rgba[0], 0x11);
-  EXPECT_EQ(rgba[2], 0x33);
-  EXPECT_EQ(rgba[3], 0x80);
 }
 
 TEST(D3D8Textures, DxtBlocksDecode) {

@@ -163,8 +163,8 @@ class Device final : public IDirect3DDevice8 {
  private:
   void ReleaseBindings();
   bool CheckLost();
-  HRESULT Submit(D3DPRIMITIVETYPE type, const uint8_t* vertexData, UINT stride, UINT firstVertex,
-                 UINT vertexCount, size_t availableBytes, const std::vector<uint32_t>* indices);
+  HRESULT Submit(D3DPRIMITIVETYPE type, const VertexSource& vertices, UINT first, UINT count,
+                 size_t availableBytes, const IndexSource* indices);
 
   ULONG refs_ = 1;
   IDirect3D8* parent_;
@@ -183,7 +183,6 @@ class Device final : public IDirect3DDevice8 {
   bool lost_ = false;
   bool cursorShown_ = false;
   D3DCLIPSTATUS8 clipStatus_{};
-  std::vector<GlVertex> scratchVertices_;
 };
 
 }  // namespace d3d8
