@@ -180,6 +180,22 @@ bool ReadsTexture(DWORD op, DWORD arg1, DWORD arg2) {
   return first || second;
 }
 
+// Whether one half of a stage hands the running colour on unchanged. A
+// stage without a texture passes the running colour through wherever it
+// would read the texture, so untextured draws show vertex colour and vertex
+// alpha under the default stage states.
+bool HalfPassesThrough(DWORD op, DWORD arg1, DWORD arg2, bool textured, bool alpha) {
+  auto plainCurrent = [](DWORD arg) { return arg == D3DTA_CURRENT; };
+  if (!textured && ReadsTexture(op, arg1, arg2)) return true;
+  if (alpha && op == D3DTOP_DISABLE) return true;
+  return (op == D3DTOP_SELECTARG1 && plainCurrent(arg1)) || (op == D3DTOP_SELECTARG2 && plainCurrent(arg2));
+}
+
+bool PassesThrough(const DWORD* ts, bool textured) {
+  return HalfPassesThrough(ts[D3DTSS_COLOROP], ts[D3DTSS_COLORARG1], ts[D3DTSS_COLORARG2], textured, false) &&
+         HalfPassesThrough(ts[D3DTSS_ALPHAOP], ts[D3DTSS_ALPHAARG1], ts[D3DTSS_ALPHAARG2], textured, true);
+}
+
 // Sets the colour or alpha half of a unit's combiner from a stage's
 // operation and arguments.
 void SetCombiner(bool alpha, DWORD op, DWORD arg1, DWORD arg2) {
@@ -624,6 +640,7 @@ class GlBackend final : public RenderBackend {
   std::vector<uint8_t> key_;
   std::vector<uint8_t> rebasedIndices_;
   std::vector<uint32_t> texels_;
+  bool unitUsed_[kStageCount] = {};  // the texture units the current draw uses
 };
 
 // ---------------------------------------------------------------- states
@@ -646,7 +663,13 @@ void GlBackend::ApplyFixedStates(const DeviceState& s, bool pretransformed) {
     if (shadow_.Differs(S::kAlphaFunc, f)) glAlphaFunc(f[0], f[1] / 255.0f);
   }
 
-  bool blend = rs[D3DRS_ALPHABLENDENABLE] != 0;
+  // Blending that keeps the destination (ZERO, ONE, added) writes no
+  // colour at all: the rasteriser then neither reads nor blends it.
+  DWORD blendOp = rs[D3DRS_BLENDOP];
+  bool keepsColour = rs[D3DRS_ALPHABLENDENABLE] && rs[D3DRS_SRCBLEND] == D3DBLEND_ZERO &&
+                     rs[D3DRS_DESTBLEND] == D3DBLEND_ONE &&
+                     (blendOp == D3DBLENDOP_ADD || blendOp == D3DBLENDOP_REVSUBTRACT);
+  bool blend = rs[D3DRS_ALPHABLENDENABLE] && !keepsColour;
   Enable(S::kBlend, GL_BLEND, blend);
   if (blend) {
     DWORD src = rs[D3DRS_SRCBLEND], dst = rs[D3DRS_DESTBLEND];
@@ -704,7 +727,7 @@ void GlBackend::ApplyFixedStates(const DeviceState& s, bool pretransformed) {
     StencilMask(rs[D3DRS_STENCILWRITEMASK]);
   }
 
-  DWORD cw = rs[D3DRS_COLORWRITEENABLE];
+  DWORD cw = keepsColour ? 0 : rs[D3DRS_COLORWRITEENABLE];
   ColourMask((cw & D3DCOLORWRITEENABLE_RED) != 0, (cw & D3DCOLORWRITEENABLE_GREEN) != 0,
              (cw & D3DCOLORWRITEENABLE_BLUE) != 0, (cw & D3DCOLORWRITEENABLE_ALPHA) != 0);
   Enable(S::kNormalize, GL_NORMALIZE, rs[D3DRS_NORMALIZENORMALS] && !pretransformed);
@@ -933,17 +956,17 @@ void GlBackend::ApplyStages(const DrawCall& call) {
   for (int i = 0; i < units_; ++i) {
     const DWORD* ts = s.stageStates[i];
     active = active && ts[D3DTSS_COLOROP] != D3DTOP_DISABLE;
-    if (shadow_.Differs(S::kUnitTexturing + i, active)) {
+    // A stage that only passes the running colour on is switched off in
+    // GL, which passes it on as well, without sampling anything.
+    bool textured = call.textures[i] != nullptr;
+    unitUsed_[i] = active && !PassesThrough(ts, textured);
+    if (shadow_.Differs(S::kUnitTexturing + i, unitUsed_[i])) {
       SelectUnit(i);
-      if (active) glEnable(GL_TEXTURE_2D);
+      if (unitUsed_[i]) glEnable(GL_TEXTURE_2D);
       else glDisable(GL_TEXTURE_2D);
     }
-    if (!active) continue;
+    if (!unitUsed_[i]) continue;
     BindTexture(i, call.textures[i], ts);
-    // A stage without a texture passes the running colour through wherever
-    // it would read the texture, so untextured draws show vertex colour and
-    // vertex alpha under the default stage states.
-    bool textured = call.textures[i] != nullptr;
     const DWORD combiner[7] = {textured,           ts[D3DTSS_COLOROP],   ts[D3DTSS_COLORARG1], ts[D3DTSS_COLORARG2],
                                ts[D3DTSS_ALPHAOP], ts[D3DTSS_ALPHAARG1], ts[D3DTSS_ALPHAARG2]};
     if (shadow_.Differs(S::kUnitCombiner + i, combiner)) {
@@ -1189,11 +1212,9 @@ void GlBackend::SetArrays(const DrawCall& call, const ResolvedDraw& r, bool ligh
   }
 
   // Generated coordinates are not offered by the caps; the low bits pick the set.
-  bool active = true;
   for (int i = 0; i < units_; ++i) {
-    active = active && s.stageStates[i][D3DTSS_COLOROP] != D3DTOP_DISABLE;
     int set = s.stageStates[i][D3DTSS_TEXCOORDINDEX] & 7;
-    bool coordinates = active && set < layout.texCount;
+    bool coordinates = unitUsed_[i] && set < layout.texCount;
     if (shadow_.Differs(S::kUnitCoordArray + i, coordinates)) {
       SelectClientUnit(i);
       if (coordinates) glEnableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -1205,7 +1226,7 @@ void GlBackend::SetArrays(const DrawCall& call, const ResolvedDraw& r, bool ligh
         SelectClientUnit(i);
         glTexCoordPointer(layout.texSize[set], GL_FLOAT, stride, Offset(offset));
       }
-    } else if (active && shadow_.Differs(S::kUnitCurrentCoord + i, 0u)) {
+    } else if (unitUsed_[i] && shadow_.Differs(S::kUnitCurrentCoord + i, 0u)) {
       // A set the vertices lack reads as zero.
       gl_.MultiTexCoord4f(GL_TEXTURE0 + i, 0.0f, 0.0f, 0.0f, 1.0f);
     }
