@@ -15,6 +15,7 @@ struct SDL_Cursor;
 
 namespace d3d8 {
 
+class FrameRecorder;
 class ResourceCore;
 class Texture;
 
@@ -51,6 +52,8 @@ class Device final : public IDirect3DDevice8 {
   RenderBackend* Backend() { return backend_.get(); }
   const DeviceState& State() const { return state_; }
   bool Recording() const { return recording_ != nullptr; }
+  // For the frame benchmark: every draw from now on is also recorded (null: none).
+  void SetFrameRecorder(FrameRecorder* recorder) { frameRecorder_ = recorder; }
 
   // IUnknown
   HRESULT QueryInterface(REFIID riid, void** object) override;
@@ -183,6 +186,7 @@ class Device final : public IDirect3DDevice8 {
   bool lost_ = false;
   bool cursorShown_ = false;
   D3DCLIPSTATUS8 clipStatus_{};
+  FrameRecorder* frameRecorder_ = nullptr;
 };
 
 }  // namespace d3d8

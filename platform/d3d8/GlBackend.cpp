@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstring>
 #include <type_traits>
 
+#include "platform/d3d8/FrameRecorder.h"
 #include "platform/d3d8/Resources.h"
 #include "platform/d3d8/TextureFormats.h"
 
@@ -521,6 +523,8 @@ class GlBackend final : public RenderBackend {
 
   UINT MaxTextureSize() override { return maxTextureSize_; }
 
+  void Replay(const RecordedFrame& frame) override;
+
  private:
   bool MakeCurrent() {
     if (!windowAlive_()) return false;
@@ -641,6 +645,9 @@ class GlBackend final : public RenderBackend {
   std::vector<uint8_t> rebasedIndices_;
   std::vector<uint32_t> texels_;
   bool unitUsed_[kStageCount] = {};  // the texture units the current draw uses
+  // The frame benchmark's replay: its geometry, uploaded once per frame recorded.
+  GLuint replayVertices_ = 0, replayIndices_ = 0;
+  uint64_t replayedStamp_ = 0;
 };
 
 // ---------------------------------------------------------------- states
@@ -1282,6 +1289,67 @@ void GlBackend::Draw(const DrawCall& call) {
   if (lighting) shadow_.Forget(S::kCurrentNormal);
   shadow_.Forget(S::kUnitCurrentCoord, kStageCount);
   if (lighting && layout.diffuseOffset >= 0) shadow_.Forget(S::kMaterial);
+}
+
+void GlBackend::Replay(const RecordedFrame& frame) {
+  if (!BindTarget() || frame.indices.empty()) return;
+  using Vertex = RecordedFrame::Vertex;
+  if (!replayVertices_) {
+    gl_.GenBuffers(1, &replayVertices_);
+    gl_.GenBuffers(1, &replayIndices_);
+  }
+  if (replayedStamp_ != frame.stamp) {
+    gl_.BindBuffer(GL_ARRAY_BUFFER, replayVertices_);
+    gl_.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(frame.vertices.size() * sizeof(Vertex)),
+                   frame.vertices.data(), GL_STATIC_DRAW);
+    gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, replayIndices_);
+    gl_.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(frame.indices.size() * sizeof(uint32_t)),
+                   frame.indices.data(), GL_STATIC_DRAW);
+    replayedStamp_ = frame.stamp;
+  }
+  // One state for the whole frame, the simplest a frame needs: vertex
+  // colours, depth-tested, nothing else.
+  glViewport(0, 0, static_cast<GLsizei>(width_), static_cast<GLsizei>(height_));
+  glDepthRange(0.0, 1.0);
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_STENCIL_TEST);
+  glDisable(GL_BLEND);
+  glDisable(GL_ALPHA_TEST);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_FOG);
+  glDisable(GL_COLOR_SUM);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_TRUE);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glShadeModel(GL_SMOOTH);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  for (int i = units_ - 1; i >= 0; --i) {
+    gl_.ActiveTexture(GL_TEXTURE0 + i);
+    gl_.ClientActiveTexture(GL_TEXTURE0 + i);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisable(GL_TEXTURE_2D);
+  }
+  glDisableClientState(GL_NORMAL_ARRAY);
+  glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
+  gl_.BindBuffer(GL_ARRAY_BUFFER, replayVertices_);
+  gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, replayIndices_);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glVertexPointer(4, GL_FLOAT, sizeof(Vertex), Offset(offsetof(Vertex, clip)));
+  glEnableClientState(GL_COLOR_ARRAY);
+  glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, sizeof(Vertex), Offset(offsetof(Vertex, colour)));
+  for (const RecordedFrame::Draw& draw : frame.draws)
+    if (draw.indexCount)
+      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(draw.indexCount), GL_UNSIGNED_INT,
+                     Offset(draw.firstIndex * sizeof(uint32_t)));
+  // Everything above went round the shadow.
+  shadow_.ForgetAll();
+  shadow_.Differs(GlStateShadow::kFramebuffer, framebuffer_);
 }
 
 }  // namespace

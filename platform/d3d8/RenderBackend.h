@@ -12,6 +12,7 @@
 namespace d3d8 {
 
 class Texture;
+struct RecordedFrame;
 class VertexBuffer;
 class IndexBuffer;
 
@@ -66,6 +67,10 @@ class RenderBackend {
   virtual void DeleteTexture(unsigned name) = 0;
   virtual void DeleteBuffer(unsigned name) = 0;
   virtual UINT MaxTextureSize() = 0;
+  // For the frame benchmark: draws a recorded frame's triangles into the
+  // back buffer through plain buffer objects, one GL draw per recorded draw
+  // and no state changes between them.
+  virtual void Replay(const RecordedFrame& frame) {}
 };
 
 }  // namespace d3d8
