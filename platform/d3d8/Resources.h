@@ -1,7 +1,8 @@
 #pragma once
 // Textures, surfaces, vertex and index buffers. They keep their contents in
 // system memory (so Reset never loses them and locks are plain pointers);
-// textures are uploaded to GL when first drawn after a change.
+// the GL back end copies them into GL objects when they are first drawn
+// after a change.
 // Reference counts are direct references only: a resource does not hold its
 // device, and a device that goes away first leaves its resources orphaned
 // (still lockable, no longer drawable).
