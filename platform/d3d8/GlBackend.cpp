@@ -349,6 +349,12 @@ struct ResolvedDraw {
   GLenum indexType = GL_UNSIGNED_SHORT;
 };
 
+// Mesa's software rasteriser starts on what was drawn only once it is
+// flushed; handing it the frame in parts of about this many vertices (or
+// indices) lets it draw while the rest of the frame is built. On two cores
+// this took about a tenth off the game's frame.
+constexpr UINT kFlushAfterPositions = 24000;
+
 constexpr size_t kVertexStreamBytes = 4u << 20;
 constexpr size_t kIndexStreamBytes = 1u << 20;
 constexpr GLsizei kPretransformedStride = 4 * sizeof(float);  // clip-space x, y, z, w
@@ -496,6 +502,7 @@ class GlBackend final : public RenderBackend {
     gl_.BlitFramebuffer(s.left, height_ - s.bottom, s.right, height_ - s.top, d.left, windowHeight - d.bottom,
                         d.right, windowHeight - d.top, GL_COLOR_BUFFER_BIT, sameSize ? GL_NEAREST : GL_LINEAR);
     SDL_GL_SwapWindow(window_);
+    positionsSinceFlush_ = 0;
     BindFramebuffer(framebuffer_);
   }
 
@@ -645,6 +652,7 @@ class GlBackend final : public RenderBackend {
   std::vector<uint8_t> rebasedIndices_;
   std::vector<uint32_t> texels_;
   bool unitUsed_[kStageCount] = {};  // the texture units the current draw uses
+  UINT positionsSinceFlush_ = 0;
   // The frame benchmark's replay: its geometry, uploaded once per frame recorded.
   GLuint replayVertices_ = 0, replayIndices_ = 0;
   uint64_t replayedStamp_ = 0;
@@ -1281,6 +1289,12 @@ void GlBackend::Draw(const DrawCall& call) {
                           r.indexType, Offset(r.indexOffset));
   } else {
     glDrawArrays(mode, static_cast<GLint>(r.first), static_cast<GLsizei>(call.count));
+  }
+
+  positionsSinceFlush_ += call.indices ? call.indices->count : call.count;
+  if (positionsSinceFlush_ >= kFlushAfterPositions) {
+    glFlush();
+    positionsSinceFlush_ = 0;
   }
 
   // GL leaves its current values undefined for the arrays a draw read, and
