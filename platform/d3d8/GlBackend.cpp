@@ -355,8 +355,8 @@ struct ResolvedDraw {
 // this took about a tenth off the game's frame.
 constexpr UINT kFlushAfterPositions = 24000;
 
-constexpr size_t kVertexStreamBytes = 4u << 20;
-constexpr size_t kIndexStreamBytes = 1u << 20;
+constexpr size_t kVertexStreamBytes = 1u << 20;
+constexpr size_t kIndexStreamBytes = 256u << 10;
 constexpr GLsizei kPretransformedStride = 4 * sizeof(float);  // clip-space x, y, z, w
 constexpr GLsizei kBlendedStride = 6 * sizeof(float);         // world position, normal
 
@@ -650,7 +650,6 @@ class GlBackend final : public RenderBackend {
   std::vector<float> converted_;
   std::vector<uint8_t> key_;
   std::vector<uint8_t> rebasedIndices_;
-  std::vector<uint32_t> texels_;
   bool unitUsed_[kStageCount] = {};  // the texture units the current draw uses
   UINT positionsSinceFlush_ = 0;
   // The frame benchmark's replay: its geometry, uploaded once per frame recorded.
@@ -895,17 +894,22 @@ void GlBackend::ApplyFog(const DeviceState& s, bool pretransformed) {
 }
 
 void GlBackend::UploadTexture(Texture* texture) {
+  const D3DFORMAT format = texture->Format();
+  // 32-bit rows are what GL_BGRA reads (an RGB texture ignores the unused
+  // byte and samples as opaque); other formats are converted.
+  const bool thirtyTwoBits = format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8;
+  const GLint internalFormat = format == D3DFMT_X8R8G8B8 ? GL_RGB8 : GL_RGBA8;
+  std::vector<uint32_t> converted;
   const auto& levels = texture->Levels();
   for (size_t i = 0; i < levels.size(); ++i) {
     const SurfaceMemory& level = levels[i];
     const void* pixels = level.bits.data();
-    // Other formats are converted; A8R8G8B8 rows are what GL_BGRA reads.
-    if (texture->Format() != D3DFMT_A8R8G8B8 || level.pitch != level.width * 4) {
-      texels_.resize(static_cast<size_t>(level.width) * level.height);
-      ConvertToArgb(texture->Format(), level.bits.data(), level.pitch, level.width, level.height, texels_.data());
-      pixels = texels_.data();
+    if (!thirtyTwoBits || level.pitch != level.width * 4) {
+      converted.resize(static_cast<size_t>(level.width) * level.height);
+      ConvertToArgb(format, level.bits.data(), level.pitch, level.width, level.height, converted.data());
+      pixels = converted.data();
     }
-    glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), GL_RGBA8, level.width, level.height, 0, GL_BGRA,
+    glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), internalFormat, level.width, level.height, 0, GL_BGRA,
                  GL_UNSIGNED_BYTE, pixels);
   }
   texture->dirty = false;
