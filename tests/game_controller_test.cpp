@@ -20,7 +20,7 @@
 #include "game/PlayerWeapons.h"
 #include "scene/Bounds.h"
 #include "tests/d3dx_test_device.h"
-#include "tools/makedata/MakeData.h"
+#include "tests/support/GeneratedData.h"
 
 namespace {
 
@@ -61,19 +61,6 @@ std::vector<std::string> CallsStartingWith(const std::string& prefix) {
   return found;
 }
 
-// The generated meshes, written once for the whole program and removed at its end.
-struct GeneratedMeshes {
-  GeneratedMeshes() {
-    char pattern[] = "/tmp/pelmora_controller_XXXXXX";
-    if (mkdtemp(pattern)) folder = pattern;
-    if (!folder.empty() && !makedata::WriteMeshes(folder)) folder.clear();
-  }
-  ~GeneratedMeshes() {
-    if (!folder.empty()) std::filesystem::remove_all(folder);
-  }
-  std::string folder;
-};
-
 const D3DXVECTOR3 kFarPick(0, 0, 100);
 const D3DXVECTOR3 kNearPick(0, 0, 10);
 constexpr float kWidth = 640, kHeight = 499;
@@ -90,10 +77,10 @@ class RecordingHud : public Hud {
 class ControllerTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    meshes_ = new GeneratedMeshes;
-    ASSERT_FALSE(meshes_->folder.empty());
+    const std::string data = GeneratedDataFolder();
+    ASSERT_FALSE(data.empty());
     ASSERT_NE(getcwd(previous_, sizeof previous_), nullptr);
-    ASSERT_EQ(chdir(meshes_->folder.c_str()), 0);
+    ASSERT_EQ(chdir(data.c_str()), 0);
     device_ = new d3dxtest::TestDevice;
     controller_ = new GameController;
     ASSERT_EQ(S_OK, controller_->CreateDeviceResources(device_));
@@ -109,7 +96,6 @@ class ControllerTest : public ::testing::Test {
     controller_ = nullptr;
     device_ = nullptr;
     EXPECT_EQ(chdir(previous_), 0);
-    delete meshes_;
   }
 
   void SetUp() override {
@@ -141,12 +127,10 @@ class ControllerTest : public ::testing::Test {
     ASSERT_EQ(0, game().Draw(kNearPick, kFarPick, nullptr, device, identity, kWidth, identity, kHeight));
   }
 
-  static GeneratedMeshes* meshes_;
   static char previous_[4096];
   static d3dxtest::TestDevice* device_;
   static GameController* controller_;
 };
-GeneratedMeshes* ControllerTest::meshes_ = nullptr;
 char ControllerTest::previous_[4096];
 d3dxtest::TestDevice* ControllerTest::device_ = nullptr;
 GameController* ControllerTest::controller_ = nullptr;

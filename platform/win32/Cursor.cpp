@@ -151,9 +151,12 @@ BOOL ScreenToClient(HWND handle, LPPOINT point) {
 
 BOOL ClipCursor(const RECT* rect) {
   CursorState& state = State();
-  for (HWND handle : TopLevelWindows())
-    if (SDL_Window* sdl = GetSdlWindow(handle)) SDL_SetWindowMouseRect(sdl, nullptr);
   if (!rect) {
+    for (HWND handle : TopLevelWindows())
+      if (SDL_Window* sdl = GetSdlWindow(handle)) {
+        SDL_SetWindowMouseRect(sdl, nullptr);
+        SDL_SetWindowMouseGrab(sdl, SDL_FALSE);
+      }
     state.clipped = false;
     return TRUE;
   }
@@ -163,8 +166,24 @@ BOOL ClipCursor(const RECT* rect) {
   // SDL confines the pointer to a rectangle of one window: the window under
   // the rectangle's centre, within its client area.
   Window* window = WindowAt((rect->left + rect->right) / 2, (rect->top + rect->bottom) / 2);
+  for (HWND handle : TopLevelWindows()) {
+    SDL_Window* sdl = GetSdlWindow(handle);
+    if (!sdl || (window && sdl == window->sdl)) continue;
+    SDL_SetWindowMouseRect(sdl, nullptr);
+    SDL_SetWindowMouseGrab(sdl, SDL_FALSE);
+  }
   if (!window) return TRUE;
   const RECT client = ClientScreenRect(*window);
+  if (rect->left <= client.left && rect->top <= client.top && rect->right >= client.right &&
+      rect->bottom >= client.bottom) {
+    // The whole client area: a grab of the window confines the pointer to
+    // it. (SDL's rectangle confinement on X11 also stops pointer warps from
+    // taking effect, which the mouse look relies on.)
+    SDL_SetWindowMouseRect(window->sdl, nullptr);
+    SDL_SetWindowMouseGrab(window->sdl, SDL_TRUE);
+    return TRUE;
+  }
+  SDL_SetWindowMouseGrab(window->sdl, SDL_FALSE);
   SDL_Rect confine;
   confine.x = (rect->left > client.left ? rect->left : client.left) - client.left;
   confine.y = (rect->top > client.top ? rect->top : client.top) - client.top;

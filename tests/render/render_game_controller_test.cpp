@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "game/PlayerWeapons.h"
+#include "gameapp/GameApp.h"
 #include "scene/TextureCache.h"
 #include "tests/render/RenderTestDevice.h"
-#include "tests/support/GameRenderStates.h"
 #include "tests/support/GeneratedData.h"
 
 namespace {
@@ -49,7 +49,8 @@ class GameFrame : public ::testing::Test, protected RenderTestDevice {
     ASSERT_FALSE(data.empty());
     ASSERT_EQ(0, chdir(data.c_str()));
     ASSERT_TRUE(OpenDevice(width, height));
-    SetGameRenderStates(Device, width_, height_);
+    D3DXMATRIX projection;
+    ASSERT_EQ(S_OK, GameApp::SetFixedRenderStates(Device, width_ / height_, &projection));
     game_ = std::make_unique<GameController>();
     ASSERT_EQ(S_OK, game_->CreateDeviceResources(Device));
     ASSERT_EQ(S_OK, game_->RestoreDeviceResources(width_ / height_, width_, height_));

@@ -432,6 +432,19 @@ TEST_F(Win32WindowTest, CursorCountsAndMoves) {
   GetCursorPos(&now);
   EXPECT_EQ(now.x, clip.right - 1);
   EXPECT_EQ(now.y, clip.top);
+  // Confined to the whole client area (as during play), the pointer itself
+  // still goes where it is put.
+  RECT clientOnScreen = {centre.x - client.right / 2, centre.y - client.bottom / 2, 0, 0};
+  clientOnScreen.right = clientOnScreen.left + client.right;
+  clientOnScreen.bottom = clientOnScreen.top + client.bottom;
+  ASSERT_TRUE(ClipCursor(&clientOnScreen));
+  ASSERT_TRUE(SetCursorPos(centre.x + 30, centre.y + 20));
+  SDL_Delay(20);
+  Drain();
+  int pointerX = 0, pointerY = 0;
+  SDL_GetGlobalMouseState(&pointerX, &pointerY);
+  EXPECT_EQ(pointerX, centre.x + 30);
+  EXPECT_EQ(pointerY, centre.y + 20);
   ASSERT_TRUE(ClipCursor(nullptr));
   SetCursorPos(centre.x, centre.y);
   // If the warp comes back as a movement, it carries the centre.
