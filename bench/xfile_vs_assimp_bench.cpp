@@ -102,9 +102,9 @@ BENCHMARK(BM_AssimpImporter)->Unit(benchmark::kMillisecond);
 void BM_AssimpIndexedTriangles(benchmark::State& state) { Time(state, LoadAllAssimpIndexed); }
 BENCHMARK(BM_AssimpIndexedTriangles)->Unit(benchmark::kMillisecond);
 
-double SecondsFor(void (*load)(), int rounds) {
+double SecondsFor(void (*load)()) {
   const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < rounds; ++i) load();
+  load();
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -120,11 +120,16 @@ int main(int argc, char** argv) {
     std::printf("no .x files both loaders read\n");
     return 1;
   }
+  // Rounds taken in turn, so that a busy moment of the machine weighs on
+  // every loader alike.
   const int rounds = 5;
-  const double ours = SecondsFor(LoadAllOurs, rounds) / rounds;
-  const double game = SecondsFor(LoadAllGameModels, rounds) / rounds;
-  const double plain = SecondsFor(LoadAllAssimpPlain, rounds) / rounds;
-  const double indexed = SecondsFor(LoadAllAssimpIndexed, rounds) / rounds;
+  double ours = 0, game = 0, plain = 0, indexed = 0;
+  for (int i = 0; i < rounds; ++i) {
+    ours += SecondsFor(LoadAllOurs) / rounds;
+    game += SecondsFor(LoadAllGameModels) / rounds;
+    plain += SecondsFor(LoadAllAssimpPlain) / rounds;
+    indexed += SecondsFor(LoadAllAssimpIndexed) / rounds;
+  }
   std::printf("files: %zu; ms a pass: ours %.1f, game model loader %.1f, Assimp %.1f, Assimp indexed %.1f\n",
               CommonFiles().size(), 1000 * ours, 1000 * game, 1000 * plain, 1000 * indexed);
   std::printf("ratio ours / Assimp %.2f, ours / Assimp indexed %.2f (target at most 0.50)\n", ours / plain,
