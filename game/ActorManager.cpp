@@ -108,6 +108,14 @@ void ActorManager::DestroyModels() {
   }
 }
 
+void ActorManager::Reload(IDirect3DDevice8* device) {
+  for (AnimalRecord& a : Animals)
+    if (a.Model) a.Model->Reload(device);
+  for (AnimatedModel* m : {FallModelDirect, FlightPathModel, TrackModel, SpawnModel, PilotModel, FallModelNeighbour,
+                           FallModelSecondNeighbour})
+    if (m) m->Reload(device);
+}
+
 void ActorManager::Load(IDirect3DDevice8* device) {
   // A second load replaces the models rather than leaking them.
   DestroyModels();
@@ -168,6 +176,10 @@ void ActorManager::Reset() {
 }
 
 void ActorManager::CullAgainstFrustum(const D3DXVECTOR3& farPick, BYTE musicOn) {
+  // The airplane's box is taken from its frame matrices, which only a draw
+  // brings up to date: once out of view it would stay hidden where it was
+  // last drawn. Pose it where its path has taken it now.
+  if (FlightPathModel) FlightPathModel->UpdatePose();
   for (size_t i = 0; i < Animals.size(); ++i) {
     AnimalRecord& a = Animals[i];
     a.Visible = 0;

@@ -27,6 +27,8 @@ class ActorManager {
   ~ActorManager();
 
   void Load(IDirect3DDevice8* device);
+  // The models again for a new device; the game on the track goes on.
+  void Reload(IDirect3DDevice8* device);
   void Reset();
   void CullAgainstFrustum(const D3DXVECTOR3& farPick, BYTE musicOn);
   void SetElapsed(float seconds) { Elapsed = seconds; }
@@ -60,7 +62,7 @@ class ActorManager {
   AnimatedModel* FlightPathModel = nullptr;
 
   // The sound module's calls; replaceable so the calls can be observed.
-  WeaponSoundCalls Sound = GameSoundCalls();
+  SoundCalls Sound;
 
  private:
   void ProcessShotList(BYTE soundOn, const D3DXVECTOR3& farPick, bool easy);

@@ -28,8 +28,13 @@ int WeaponOfSlot(int slot) { return slot + 1; }
 
 }  // namespace
 
+Hud::~Hud() {
+  for (ScreenImage* image : made_) delete image;
+}
+
 ScreenImage* Hud::MakeImage(const std::string& file, float width, float height) {
-  return new ScreenImage(file, width, height, 0, 0);
+  made_.push_back(new ScreenImage(file, width, height, 0, 0));
+  return made_.back();
 }
 
 std::vector<int> Hud::DigitsOf(int value) {

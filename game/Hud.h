@@ -20,7 +20,9 @@ struct ImagePair {
 class Hud {
  public:
   Hud() = default;
-  virtual ~Hud() = default;
+  // The game keeps its display to the end; a display that is destroyed
+  // takes the images it made with it.
+  virtual ~Hud();
   Hud(const Hud&) = delete;
   Hud& operator=(const Hud&) = delete;
 
@@ -75,4 +77,5 @@ class Hud {
   void Place(ScreenImage* image, float x, float y, float width, float height);
 
   const BYTE* PausedFlag = nullptr;
+  std::vector<ScreenImage*> made_;
 };

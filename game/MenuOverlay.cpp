@@ -92,6 +92,13 @@ HRESULT MenuOverlay::CreateDeviceResources(IDirect3DDevice8* device) {
   return S_OK;
 }
 
+void MenuOverlay::ReloadDeviceResources(IDirect3DDevice8* device) {
+  if (!Scores) return;  // nothing built yet
+  for (auto& picture : pictures_) picture->CreateDeviceResources(device);
+  Scores->ReloadDeviceResources(device);
+  Options->ReloadDeviceResources(device);
+}
+
 template <typename Pass>
 void MenuOverlay::ForEachResource(Pass pass) {
   if (!Scores) return;  // nothing built yet

@@ -46,6 +46,9 @@ class MenuOverlay {
   // Builds the pictures, the score table (reads "score.top") and the options
   // page (reads the settings) and opens the main page. Always S_OK.
   HRESULT CreateDeviceResources(IDirect3DDevice8* device);
+  // The pictures, the table and the options page again for a new device;
+  // the page shown and every flag stay.
+  void ReloadDeviceResources(IDirect3DDevice8* device);
   HRESULT RestoreDeviceResources();
   HRESULT ReleaseVolatileResources();
   HRESULT DestroyDeviceResources();

@@ -68,10 +68,7 @@ HRESULT OptionsScreen::CreateDeviceResources(IDirect3DDevice8* device) {
   // A repeated create pass hands the existing pictures the new device
   // rather than building a second set of rows.
   if (TitleImage) {
-    TitleImage->CreateDeviceResources(device);
-    for (OptionRow& row : Rows)
-      for (ScreenImage* image : {row.Image0, row.HighlightImage0, row.Image1, row.HighlightImage1})
-        image->CreateDeviceResources(device);
+    ReloadDeviceResources(device);
   } else {
     TitleImage = MakePicture("options1.tga", kTitleWidth, device);
     for (const RowLayout& layout : kRowLayouts) {
@@ -97,6 +94,10 @@ HRESULT OptionsScreen::CreateDeviceResources(IDirect3DDevice8* device) {
   FullscreenChanged = 0;
   MusicChanged = 1;
   return S_OK;
+}
+
+void OptionsScreen::ReloadDeviceResources(IDirect3DDevice8* device) {
+  for (auto& picture : pictures_) picture->CreateDeviceResources(device);
 }
 
 HRESULT OptionsScreen::RestoreDeviceResources() {

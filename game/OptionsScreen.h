@@ -32,6 +32,8 @@ class OptionsScreen {
   // file and raises the display-mode and music requests so that the stored
   // settings are applied once the frames run. Always S_OK.
   HRESULT CreateDeviceResources(IDirect3DDevice8* device);
+  // The pictures again for a new device; the settings and requests stay.
+  void ReloadDeviceResources(IDirect3DDevice8* device);
   HRESULT RestoreDeviceResources();
   HRESULT ReleaseVolatileResources();
   HRESULT DestroyDeviceResources();

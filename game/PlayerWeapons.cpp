@@ -52,10 +52,6 @@ StaticMesh* NewMesh(const char* file, IDirect3DDevice8* device) {
 
 }  // namespace
 
-WeaponSoundCalls GameSoundCalls() {
-  return {PreloadSample, PlaySample, SetSample3DPosition, SetSample3DDistances};
-}
-
 PlayerWeapons* PlayerWeapons::Instance() {
   static PlayerWeapons* instance = new PlayerWeapons;
   return instance;
@@ -117,6 +113,15 @@ void PlayerWeapons::FreeModels() {
     delete *mesh;
     *mesh = nullptr;
   }
+}
+
+void PlayerWeapons::Reload(IDirect3DDevice8* device) {
+  for (AnimatedModel* model : {BazookaFallModel, CannonFallModel, MachineGunFallModel, BazookaModel, MachineGunModel,
+                               CannonModel, BazookaDownModel, MachineGunDownModel, CannonDownModel})
+    if (model) model->Reload(device);
+  if (BazookaProjectile) BazookaProjectile->Load(device, "bazuka_shar.x");
+  if (CannonProjectile) CannonProjectile->Load(device, "pushka_shar.x");
+  if (MachineGunProjectile) MachineGunProjectile->Load(device, "pulemet_shar.x");
 }
 
 void PlayerWeapons::Load(IDirect3DDevice8* device) {

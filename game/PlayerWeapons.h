@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "scene/AnimatedModel.h"
+#include "game/SoundCalls.h"
 #include "scene/StaticMesh.h"
 
 enum Weapon : int { NoWeapon = 0, Bazooka = 1, MachineGun = 2, Cannon = 3 };
@@ -33,21 +34,14 @@ struct Shot {
   D3DXVECTOR3 AimPointAtHit{0, 0, 0};
 };
 
-// The sound module's calls the weapons make; replaceable so the order of
-// the calls can be observed.
-struct WeaponSoundCalls {
-  void (*Preload)(const char* name);
-  HRESULT (*Play)(const char* name, int priority, int flags);
-  void (*Position)(const D3DVECTOR& position, const char* name);
-  void (*Distances)(float minimum, float maximum, int deferred, const char* name);
-};
-WeaponSoundCalls GameSoundCalls();
-
 class PlayerWeapons {
  public:
   static PlayerWeapons* Instance();
 
   void Load(IDirect3DDevice8* device);
+  // The models and projectiles again for a new device; the guns in hand,
+  // the ammunition and the shots in flight stay.
+  void Reload(IDirect3DDevice8* device);
   void ResetNormal();
   void ResetEasy();
   void DestroyDeviceResources();
@@ -117,7 +111,7 @@ class PlayerWeapons {
   D3DXMATRIX ShotWorld;
   D3DXVECTOR3 ShotOffset{1, 0, 0};
 
-  WeaponSoundCalls Sound = GameSoundCalls();
+  SoundCalls Sound;
 
  private:
   PlayerWeapons() = default;

@@ -50,9 +50,7 @@ TopScores::~TopScores() {
   // The game keeps its table to the end; a table that is destroyed takes its
   // pictures and their textures with it.
   for (ScreenImage* image : {RowImage, HeaderImage, TitleImage}) {
-    if (!image) continue;
-    image->ReleaseVolatileResources();
-    if (image->Texture) image->Texture->Release();
+    if (image) image->ReleaseVolatileResources();
     delete image;
   }
   delete Font;
@@ -116,6 +114,12 @@ void TopScores::OnNameKey(int key) {
 }
 
 void TopScores::CreateDeviceResources(IDirect3DDevice8* device) {
+  ReloadDeviceResources(device);
+  Editing = false;
+  Rank = 0;
+}
+
+void TopScores::ReloadDeviceResources(IDirect3DDevice8* device) {
   // After a device change the pictures made the first time take the new
   // device; new ones would leak the old ones.
   if (!RowImage) RowImage = new ScreenImage("top_scores_.tga", 1116, 38, 0, 0);
@@ -124,8 +128,6 @@ void TopScores::CreateDeviceResources(IDirect3DDevice8* device) {
   HeaderImage->CreateDeviceResources(device);
   if (!TitleImage) TitleImage = new ScreenImage("top_scores1.tga", 250, 32, 0, 0);
   TitleImage->CreateDeviceResources(device);
-  Editing = false;
-  Rank = 0;
   Font->CreateDeviceResources(device);
 }
 

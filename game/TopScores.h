@@ -26,6 +26,9 @@ class TopScores {
   TopScores& operator=(const TopScores&) = delete;
 
   void CreateDeviceResources(IDirect3DDevice8* device);
+  // The pictures and the font again for a new device; a name being typed
+  // stays where it is.
+  void ReloadDeviceResources(IDirect3DDevice8* device);
   void RestoreDeviceResources();
   void ReleaseVolatileResources();
   void DestroyDeviceResources();

@@ -267,6 +267,17 @@ AnimatedModel::AnimatedModel(std::string fileName, IDirect3DDevice8* device)
 
 AnimatedModel::~AnimatedModel() { Destroy(); }
 
+HRESULT AnimatedModel::Reload(IDirect3DDevice8* device) {
+  Destroy();
+  const float ticks = destroyedAtTicks_;
+  Device = device;
+  std::memset(&DeviceCaps, 0, sizeof DeviceCaps);
+  if (Device) Device->GetDeviceCaps(&DeviceCaps);
+  HRESULT hr = Load();
+  SetTime(ticks);
+  return hr;
+}
+
 HRESULT AnimatedModel::Load() {
   ModelRoot* root = new (std::nothrow) ModelRoot;
   if (!root) return E_OUTOFMEMORY;
@@ -719,6 +730,7 @@ HRESULT AnimatedModel::DeleteSelectedRoot() {
 }
 
 void AnimatedModel::Destroy() {
+  if (Roots) destroyedAtTicks_ = Roots->Time;
   delete Roots;
   Roots = nullptr;
   SelectedRoot = nullptr;
@@ -759,13 +771,18 @@ void AnimatedModel::PlaceRootFrames() {
   }
 }
 
-HRESULT AnimatedModel::Draw() {
+void AnimatedModel::UpdatePose() {
   PlaceRootFrames();
   D3DXMATRIX identity;
   D3DXMatrixIdentity(&identity);
+  for (ModelRoot* root = Roots; root; root = root->Next)
+    if (root->Frame) UpdateFrames(root->Frame, &identity);
+}
+
+HRESULT AnimatedModel::Draw() {
+  UpdatePose();
   for (ModelRoot* root = Roots; root; root = root->Next) {
     if (!root->Frame) continue;
-    UpdateFrames(root->Frame, &identity);
     HRESULT hr = DrawFrames(root->Frame);
     if (FAILED(hr)) return hr;
   }

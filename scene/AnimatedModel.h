@@ -146,6 +146,9 @@ class AnimatedModel final {
   virtual HRESULT LoadMesh(IDirectXFileData* data, ModelFrame* parent);
 
   HRESULT Load();
+  // Loads the file again for another device, keeping the clock and the
+  // game's fields, after the device that held the meshes went.
+  HRESULT Reload(IDirect3DDevice8* device);
   HRESULT LoadFrames(IDirectXFileData* data, ModelRoot* root, ModelFrame* parent);
   HRESULT LoadAnimationSet(IDirectXFileData* data, ModelRoot* root, ModelFrame* parent);
   HRESULT LoadAnimation(IDirectXFileData* data, ModelRoot* root, ModelFrame* parent);
@@ -161,6 +164,9 @@ class AnimatedModel final {
   HRESULT ResetTime();
 
   HRESULT DrawVisible();
+  // Brings every frame's Combined matrix up to the clock and the placements
+  // without drawing, so that frame lookups and boxes see the current pose.
+  void UpdatePose();
   HRESULT UpdateFrames(ModelFrame* frame, const D3DXMATRIX* parentMatrix);
   HRESULT DrawVisibleFrames(ModelFrame* frame);
   HRESULT DrawMeshPart(ModelMeshPart* part);
@@ -192,6 +198,8 @@ class AnimatedModel final {
 
  private:
   ModelRoot* RootOfShortWalk(const char* name, ModelFrame** found);
+  // The clock when the roots were destroyed, for a reload.
+  float destroyedAtTicks_ = 0;
   HRESULT ReadAnimationKey(IDirectXFileData* data, ModelFrame* node);
   void PlaceRootFrames();
 };

@@ -97,6 +97,11 @@ HRESULT ScreenImage::RestoreDeviceResources() {
   return S_OK;
 }
 
+ScreenImage::~ScreenImage() {
+  if (VertexBuffer) VertexBuffer->Release();
+  if (Texture) Texture->Release();
+}
+
 HRESULT ScreenImage::ReleaseVolatileResources() {
   if (VertexBuffer) VertexBuffer->Release();
   VertexBuffer = nullptr;

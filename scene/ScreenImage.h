@@ -39,9 +39,10 @@ class ScreenImage {
   virtual HRESULT ReleaseVolatileResources();
   // Forgets the device; the texture lives on.
   virtual HRESULT DestroyDeviceResources();
-  // After the four passes, so that they keep their places; lets an owner
-  // delete an image through this type.
-  virtual ~ScreenImage() = default;
+  // After the four passes, so that they keep their places. The game keeps
+  // its images to the end; an image that is deleted lets go of its texture
+  // and buffer (not of state blocks: its device may be gone already).
+  virtual ~ScreenImage();
 
   void SetPosition(float x, float y);
   void SetSize(float width, float height);

@@ -4,28 +4,16 @@
 
 #include "app/AppTimer.h"
 #include "tests/app_test_doubles.h"
+#include "tests/support/FakeClock.h"
 
 using namespace testing_d3d;
 
 namespace {
 
-LONGLONG fakeMicroseconds = 0;
-BOOL FakeFrequency(LARGE_INTEGER* frequency) {
-  frequency->QuadPart = 1000000;
-  return TRUE;
-}
-BOOL FakeCounter(LARGE_INTEGER* counter) {
-  counter->QuadPart = fakeMicroseconds;
-  return TRUE;
-}
-DWORD FakeMilliseconds() { return static_cast<DWORD>(fakeMicroseconds / 1000); }
-const AppTimerClock fakeClock = {FakeFrequency, FakeCounter, FakeMilliseconds};
-
 class RenderAppTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fakeMicroseconds = 5000000;
-    SetAppTimerClock(&fakeClock);
+    fake_clock::Use(5.0);
     AppTimer(AppTimerCommand::Start);
     RenderApp::PauseCount = 0;
     ShownBoxes().clear();
@@ -53,7 +41,7 @@ class RenderAppTest : public ::testing::Test {
     app.Direct3D = nullptr;
     app.Device = nullptr;
   }
-  void Wait(double seconds) { fakeMicroseconds += static_cast<LONGLONG>(seconds * 1e6); }
+  void Wait(double seconds) { fake_clock::Advance(seconds); }
 
   CallLog log;
   FakeDirect3D d3d{&log};

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "platform/d3d8/Device.h"
+#include "platform/d3d8/FrameRecorder.h"
+#include "platform/d3d8/Resources.h"
 #include "platform/d3d8/TextureFormats.h"
 #include "platform/d3d8/VertexPipeline.h"
 
@@ -16,12 +18,39 @@ namespace {
 
 using d3d8::Device;
 
+// A draw as the back end receives it: the vertices it reads, the indices
+// it draws, and the first vertex's position as GL gets it (blended into
+// world space when blending).
 struct RecordedDraw {
   D3DPRIMITIVETYPE type;
-  std::vector<d3d8::GlVertex> vertices;
+  UINT first;
+  UINT count;
   std::vector<uint32_t> indices;
+  float position[3];
   bool worldSpace;
 };
+
+RecordedDraw Record(const d3d8::DrawCall& call) {
+  RecordedDraw draw{call.type, call.first, call.count, {}, {}, call.blendCount > 0};
+  const d3d8::VertexSource& v = call.vertices;
+  const uint8_t* vertices = (v.buffer ? v.buffer->Data().data() : v.memory) + (size_t(v.base) + call.first) * v.stride;
+  if (call.blendCount > 0) {
+    float blended[6];
+    d3d8::BlendVertices(*call.layout, vertices, v.stride, 1, *call.state, call.blendCount, blended);
+    std::memcpy(draw.position, blended, sizeof draw.position);
+  } else {
+    std::memcpy(draw.position, vertices, sizeof draw.position);
+  }
+  if (const d3d8::IndexSource* ix = call.indices) {
+    const uint8_t* data = (ix->buffer ? ix->buffer->Data().data() : ix->memory) + size_t(ix->start) * ix->size;
+    for (UINT i = 0; i < ix->count; ++i) {
+      uint32_t index = 0;
+      std::memcpy(&index, data + size_t(i) * ix->size, ix->size);
+      draw.indices.push_back(index);
+    }
+  }
+  return draw;
+}
 
 class RecordingBackend : public d3d8::RenderBackend {
  public:
@@ -29,12 +58,12 @@ class RecordingBackend : public d3d8::RenderBackend {
   bool ResizeBackBuffer(UINT w, UINT h) override { return w > 0 && h > 0; }
   void Clear(const d3d8::DeviceState&, DWORD, const D3DRECT*, DWORD, D3DCOLOR, float, DWORD) override {}
   void Draw(const d3d8::DrawCall& call) override {
-    draws_->push_back({call.type, *call.vertices, call.indices ? *call.indices : std::vector<uint32_t>{},
-                       call.worldSpace});
+    draws_->push_back(Record(call));
   }
   bool ReadBackBuffer(std::vector<uint32_t>&) override { return false; }
   void Present(const RECT*, const RECT*) override {}
   void DeleteTexture(unsigned) override {}
+  void DeleteBuffer(unsigned) override {}
   UINT MaxTextureSize() override { return 2048; }
 
  private:
@@ -406,8 +435,9 @@ TEST_F(D3D8State, DrawsNeverReadPastTheirData) {
   device_->SetIndices(ib, 0);
   ASSERT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 1, 3, 0, 1), D3D_OK);
   ASSERT_EQ(draws_.size(), 2u);
-  EXPECT_EQ(draws_[1].vertices.size(), 3u);
-  EXPECT_EQ(draws_[1].indices, (std::vector<uint32_t>{0, 1, 2}));
+  EXPECT_EQ(draws_[1].first, 1u);
+  EXPECT_EQ(draws_[1].count, 3u);
+  EXPECT_EQ(draws_[1].indices, (std::vector<uint32_t>{1, 2, 3}));
   EXPECT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 1, 3, 0, 2), D3DERR_INVALIDCALL) << "index 9";
   EXPECT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 3, 2), D3DERR_INVALIDCALL) << "past the buffer";
   device_->SetIndices(ib, 2);
@@ -458,12 +488,55 @@ TEST_F(D3D8State, VertexBlendingIsDoneOnTheProcessor) {
     device_->SetRenderState(D3DRS_VERTEXBLEND, c.blend);
     ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_POINTLIST, 1, &v, sizeof v), D3D_OK);
     ASSERT_EQ(draws_.size(), 1u);
-    const float* p = draws_[0].vertices[0].position;
+    const float* p = draws_[0].position;
     EXPECT_FLOAT_EQ(p[0], c.x) << c.blend;
     EXPECT_FLOAT_EQ(p[1], c.y) << c.blend;
     EXPECT_FLOAT_EQ(p[2], c.z) << c.blend;
     EXPECT_EQ(draws_[0].worldSpace, c.world);
   }
+}
+
+// The frame benchmark's recording: each draw's triangles in clip space,
+// strips unfolded in drawing order, and only those the cull mode keeps.
+TEST_F(D3D8State, RecordedFramesKeepTheTrianglesTheCullModeKeeps) {
+  struct ScreenVertex {
+    float x, y, z, rhw;
+    DWORD colour;
+  };
+  // Two triangles of a strip, both clockwise on screen.
+  const ScreenVertex strip[4] = {{-0.5f, -0.5f, 0, 1, 0xFF000001},
+                                 {639.5f, -0.5f, 0, 1, 0xFF000002},
+                                 {-0.5f, 479.5f, 0, 1, 0xFF000003},
+                                 {639.5f, 479.5f, 0, 1, 0xFF000004}};
+  device_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+  d3d8::FrameRecorder recorder;
+  device_->SetFrameRecorder(&recorder);
+  struct Case {
+    DWORD cull;
+    size_t triangles;
+  } const cases[] = {{D3DCULL_NONE, 2}, {D3DCULL_CCW, 2}, {D3DCULL_CW, 0}};
+  for (const Case& c : cases) {
+    recorder.frame.Clear();
+    device_->SetRenderState(D3DRS_CULLMODE, c.cull);
+    ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, strip, sizeof strip[0]), D3D_OK);
+    const d3d8::RecordedFrame& frame = recorder.frame;
+    ASSERT_EQ(frame.draws.size(), 1u);
+    EXPECT_EQ(frame.draws[0].indexCount, 3 * c.triangles) << c.cull;
+  }
+  // The second triangle of a strip is drawn as 2, 1, 3; corners land on
+  // the clip-space corners.
+  const d3d8::RecordedFrame& frame = recorder.frame;
+  recorder.frame.Clear();
+  device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, strip, sizeof strip[0]), D3D_OK);
+  ASSERT_EQ(frame.indices.size(), 6u);
+  std::vector<DWORD> colours;
+  for (uint32_t i : frame.indices) colours.push_back(frame.vertices[i].colour & 0xFF);
+  EXPECT_EQ(colours, (std::vector<DWORD>{1, 2, 3, 3, 2, 4}));
+  const d3d8::RecordedFrame::Vertex& last = frame.vertices[frame.indices[5]];
+  EXPECT_FLOAT_EQ(last.clip[0] / last.clip[3], 1.0f);
+  EXPECT_FLOAT_EQ(last.clip[1] / last.clip[3], -1.0f);
+  device_->SetFrameRecorder(nullptr);
 }
 
 TEST(D3D8Vertices, FvfLayouts) {
@@ -510,11 +583,6 @@ TEST(D3D8Vertices, PretransformedPixelCentresLandOnGlPixelCentres) {
   EXPECT_FLOAT_EQ(clip[3], 4);
   EXPECT_NEAR(clip[0] / clip[3], 0, 1e-6);
   EXPECT_NEAR(clip[1] / clip[3], 0, 1e-6);
-  uint8_t rgba[4];
-  d3d8::ArgbToRgba(0x80112233, rgba);
-  EXPECT_EQ(rgba[0], 0x11);
-  EXPECT_EQ(rgba[2], 0x33);
-  EXPECT_EQ(rgba[3], 0x80);
 }
 
 TEST(D3D8Textures, DxtBlocksDecode) {

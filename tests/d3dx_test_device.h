@@ -5,6 +5,7 @@
 #include <d3d8.h>
 
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace d3dxtest {
@@ -55,6 +56,15 @@ struct DrawCall {
   UINT minIndex, numVertices, startIndex, primitiveCount;
 };
 
+// One call of the kinds a frame's order is read from.
+struct DeviceCall {
+  enum Kind { Clear, RenderState, World, Draw, DrawIndexed, DrawUP } kind;
+  DWORD state;                  // render state; clear flags
+  DWORD value;                  // its value; primitive count
+  const void* stream;           // the vertex buffer of a draw
+  UINT stride;
+};
+
 class TestDevice : public IDirect3DDevice8 {
  public:
   HRESULT QueryInterface(REFIID, void** object) override {
@@ -65,6 +75,7 @@ class TestDevice : public IDirect3DDevice8 {
   ULONG Release() override { return --refs; }  // lives on the test's stack
 
   HRESULT CreateVertexBuffer(UINT length, DWORD, DWORD, D3DPOOL, IDirect3DVertexBuffer8** vb) override {
+    if (failVertexBuffers) return E_OUTOFMEMORY;
     *vb = new MemoryBuffer<IDirect3DVertexBuffer8>(length);
     return D3D_OK;
   }
@@ -89,6 +100,7 @@ class TestDevice : public IDirect3DDevice8 {
                                UINT primitiveCount) override {
     if (type != D3DPT_TRIANGLELIST || !stream || !indices) return D3DERR_INVALIDCALL;
     draws.push_back({fvf, minIndex, numVertices, startIndex, primitiveCount});
+    calls.push_back({DeviceCall::DrawIndexed, type, primitiveCount, stream, stride});
     return D3D_OK;
   }
   HRESULT GetDeviceCaps(D3DCAPS8* caps) override {
@@ -127,8 +139,14 @@ class TestDevice : public IDirect3DDevice8 {
   HRESULT GetDepthStencilSurface(IDirect3DSurface8** zStencilSurface) override { return E_NOTIMPL; }
   HRESULT BeginScene() override { return E_NOTIMPL; }
   HRESULT EndScene() override { return E_NOTIMPL; }
-  HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) override { return E_NOTIMPL; }
-  HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override { return E_NOTIMPL; }
+  HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) override {
+    calls.push_back({DeviceCall::Clear, flags, stencil, nullptr, 0});
+    return E_NOTIMPL;
+  }
+  HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override {
+    if (state == D3DTS_WORLD) calls.push_back({DeviceCall::World, 0, 0, nullptr, 0});
+    return E_NOTIMPL;
+  }
   HRESULT GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) override { return E_NOTIMPL; }
   HRESULT MultiplyTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override { return E_NOTIMPL; }
   HRESULT SetViewport(const D3DVIEWPORT8* viewport) override { return E_NOTIMPL; }
@@ -141,7 +159,10 @@ class TestDevice : public IDirect3DDevice8 {
   HRESULT GetLightEnable(DWORD index, BOOL* enable) override { return E_NOTIMPL; }
   HRESULT SetClipPlane(DWORD index, const float* plane) override { return E_NOTIMPL; }
   HRESULT GetClipPlane(DWORD index, float* plane) override { return E_NOTIMPL; }
-  HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override { return E_NOTIMPL; }
+  HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override {
+    calls.push_back({DeviceCall::RenderState, DWORD(state), value, nullptr, 0});
+    return E_NOTIMPL;
+  }
   HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) override { return E_NOTIMPL; }
   HRESULT BeginStateBlock() override { return E_NOTIMPL; }
   HRESULT EndStateBlock(DWORD* token) override { return E_NOTIMPL; }
@@ -161,8 +182,14 @@ class TestDevice : public IDirect3DDevice8 {
   HRESULT GetPaletteEntries(UINT paletteNumber, PALETTEENTRY* entries) override { return E_NOTIMPL; }
   HRESULT SetCurrentTexturePalette(UINT paletteNumber) override { return E_NOTIMPL; }
   HRESULT GetCurrentTexturePalette(UINT* paletteNumber) override { return E_NOTIMPL; }
-  HRESULT DrawPrimitive(D3DPRIMITIVETYPE primitiveType, UINT startVertex, UINT primitiveCount) override { return E_NOTIMPL; }
-  HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE primitiveType, UINT primitiveCount, const void* vertexStreamZeroData, UINT vertexStreamZeroStride) override { return E_NOTIMPL; }
+  HRESULT DrawPrimitive(D3DPRIMITIVETYPE primitiveType, UINT startVertex, UINT primitiveCount) override {
+    calls.push_back({DeviceCall::Draw, primitiveType, primitiveCount, stream, stride});
+    return E_NOTIMPL;
+  }
+  HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE primitiveType, UINT primitiveCount, const void* vertexStreamZeroData, UINT vertexStreamZeroStride) override {
+    calls.push_back({DeviceCall::DrawUP, primitiveType, primitiveCount, nullptr, vertexStreamZeroStride});
+    return E_NOTIMPL;
+  }
   HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE primitiveType, UINT minVertexIndex, UINT numVertexIndices, UINT primitiveCount, const void* indexData, D3DFORMAT indexDataFormat, const void* vertexStreamZeroData, UINT vertexStreamZeroStride) override { return E_NOTIMPL; }
   HRESULT ProcessVertices(UINT srcStartIndex, UINT destIndex, UINT vertexCount, IDirect3DVertexBuffer8* destBuffer, DWORD flags) override { return E_NOTIMPL; }
   HRESULT CreateVertexShader(const DWORD* declaration, const DWORD* function, DWORD* handle, DWORD usage) override { return E_NOTIMPL; }
@@ -191,6 +218,9 @@ class TestDevice : public IDirect3DDevice8 {
   IDirect3DVertexBuffer8* stream = nullptr;
   IDirect3DIndexBuffer8* indices = nullptr;
   std::vector<DrawCall> draws;
+  // Clears, render states, world matrices and draws, in order.
+  std::vector<DeviceCall> calls;
+  bool failVertexBuffers = false;
 };
 
 }  // namespace d3dxtest

@@ -16,7 +16,7 @@
 
 #include "scene/Bounds.h"
 #include "tests/d3dx_test_device.h"
-#include "tools/makedata/MakeData.h"
+#include "tests/support/GeneratedData.h"
 
 namespace {
 
@@ -45,22 +45,10 @@ std::vector<std::string> PlayedSounds() {
   return played;
 }
 
-// The generated meshes, written once for the whole program and removed at its end.
-struct GeneratedMeshes {
-  GeneratedMeshes() {
-    char pattern[] = "/tmp/pelmora_actors_XXXXXX";
-    if (mkdtemp(pattern)) folder = pattern;
-    if (!folder.empty() && !makedata::WriteMeshes(folder)) folder.clear();
-  }
-  ~GeneratedMeshes() {
-    if (!folder.empty()) std::filesystem::remove_all(folder);
-  }
-  std::string folder;
-};
-
+// The build's generated data set, read in place.
 std::string MeshFolder() {
-  static GeneratedMeshes meshes;
-  return meshes.folder;
+  static const std::string folder = GeneratedDataFolder();
+  return folder;
 }
 
 const D3DXVECTOR3 kFarPick(0, 0, 100);

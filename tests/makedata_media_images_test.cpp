@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -62,8 +63,14 @@ struct Tga {
   bool valid = false;
   int width = 0, height = 0;
   std::vector<uint8_t> alpha;  // row 0 at the top
+  std::vector<uint32_t> argb;  // the same, whole pixels
   std::vector<uint8_t> bytes;
   uint8_t AlphaAt(int x, int y) const { return alpha[size_t(y) * width + x]; }
+  // Opaque enough to be ink, and light: the letters of a label.
+  bool LightAt(int x, int y) const {
+    const uint32_t p = argb[size_t(y) * width + x];
+    return (p >> 24) > 200 && ((p >> 16) & 255) > 180 && ((p >> 8) & 255) > 170;
+  }
 };
 
 Tga ReadTga(const fs::path& path) {
@@ -78,10 +85,13 @@ Tga ReadTga(const fs::path& path) {
   if (b.size() != 18 + b[0] + pixels * 4) return tga;
   const bool topDown = (b[17] & 0x20) != 0;
   tga.alpha.resize(pixels);
+  tga.argb.resize(pixels);
   for (int y = 0; y < tga.height; ++y)
     for (int x = 0; x < tga.width; ++x) {
       const int row = topDown ? y : tga.height - 1 - y;
-      tga.alpha[size_t(y) * tga.width + x] = b[18 + b[0] + (size_t(row) * tga.width + x) * 4 + 3];
+      const uint8_t* bgra = &b[18 + b[0] + (size_t(row) * tga.width + x) * 4];
+      tga.alpha[size_t(y) * tga.width + x] = bgra[3];
+      tga.argb[size_t(y) * tga.width + x] = uint32_t(bgra[3]) << 24 | uint32_t(bgra[2]) << 16 | uint32_t(bgra[1]) << 8 | bgra[0];
     }
   tga.valid = true;
   return tga;
@@ -184,6 +194,66 @@ TEST_F(InterfaceImagesTest, HighlightedTwinsAndStatesDifferFromTheirPlainPicture
       {"+.tga", "++.tga"},                   {"a000.tga", "a005.tga"},
       {"load_0.tga", "load_1.tga"}};
   for (const auto& [a, b] : pairs) EXPECT_NE(Load(a).bytes, Load(b).bytes) << a << " vs " << b;
+}
+
+TEST_F(InterfaceImagesTest, DigitsFillTheirCellsSoANumberReadsAsOne) {
+  // The game sets a number's digits side by side, one cell each: the gap
+  // between two digits' ink stays small beside the digits' own size.
+  ASSERT_TRUE(written_);
+  for (const char* prefix : {"", "c"}) {
+    int left[10], right[10];
+    for (int d = 0; d < 10; ++d) {
+      const std::string name = prefix + std::to_string(d) + ".tga";
+      const Tga digit = Load(name);
+      ASSERT_TRUE(digit.valid) << name;
+      int top = digit.height, bottom = -1;
+      left[d] = digit.width, right[d] = -1;
+      for (int y = 0; y < digit.height; ++y)
+        for (int x = 0; x < digit.width; ++x)
+          if (digit.AlphaAt(x, y) >= 128)
+            top = std::min(top, y), bottom = std::max(bottom, y), left[d] = std::min(left[d], x),
+            right[d] = std::max(right[d], x);
+      EXPECT_GE(bottom - top + 1, digit.height * 85 / 100) << name;
+    }
+    for (int a = 0; a < 10; ++a)
+      for (int b = 0; b < 10; ++b)
+        EXPECT_LE(64 - 1 - right[a] + left[b], 64 / 4) << prefix << a << " then " << prefix << b;
+  }
+}
+
+TEST_F(InterfaceImagesTest, WeaponNamesAreLargeAndClearOfTheCounter) {
+  // The weapon bar is drawn at half its pictures' size in the default
+  // window: the name's letters stand at least 16 rows tall here, on the
+  // bottom row, below where the game draws the counter (down to row 59 in
+  // the middle of the picture).
+  ASSERT_TRUE(written_);
+  for (const char* name : {"on1.tga", "off1.tga", "on2.tga", "off2.tga", "on3.tga", "off3.tga"}) {
+    const Tga icon = Load(name);
+    ASSERT_TRUE(icon.valid) << name;
+    int top = icon.height, bottom = -1, above = 0;
+    for (int y = 0; y < icon.height; ++y)
+      for (int x = 110; x < 220; ++x)
+        if (icon.LightAt(x, y)) {
+          if (y >= 57) top = std::min(top, y), bottom = std::max(bottom, y);
+          else if (y > 6) ++above;  // inside the frame
+        }
+    EXPECT_GE(bottom - top + 1, 16) << name;
+    EXPECT_EQ(above, 0) << name;
+  }
+}
+
+TEST_F(InterfaceImagesTest, OptionRowsSitOnAPanelOfTheirOwn) {
+  // Read over the moving scene: behind each row's text, from end to end, a
+  // panel that lets little of the scene through.
+  ASSERT_TRUE(written_);
+  for (const char* stem : {"difficulty_usual", "difficulty_baby", "resolution_hi", "resolution_low", "color_depth_16",
+                           "color_depth_32", "shadows_off", "shadows_on", "fullscreen_off", "fullscreen_on",
+                           "sound_off", "sound_on", "music_off", "music_on", "invert mouse_off", "invert mouse_on"}) {
+    const std::string name = std::string(stem) + ".tga";
+    const Tga row = Load(name);
+    ASSERT_TRUE(row.valid) << name;
+    for (int x = 16; x < row.width - 16; ++x) EXPECT_GE(row.AlphaAt(x, 16), 160) << name << " at " << x;
+  }
 }
 
 TEST(InterfaceImages, DrawingIsDeterministic) {

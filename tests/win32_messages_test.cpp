@@ -5,9 +5,11 @@
 
 #include <windows.h>
 
+#include "platform/win32/PointerHold.h"
 #include "platform/win32/SdlMessages.h"
 #include "platform/win32/win_sdl.h"
 
+#include <climits>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -34,6 +36,14 @@ SDL_Event Motion(int x, int y) {
   event.type = SDL_MOUSEMOTION;
   event.motion.x = x;
   event.motion.y = y;
+  return event;
+}
+
+// A motion in relative mode: SDL's own position means nothing then.
+SDL_Event RelativeMotion(int xrel, int yrel) {
+  SDL_Event event = Motion(5, 5);
+  event.motion.xrel = xrel;
+  event.motion.yrel = yrel;
   return event;
 }
 
@@ -92,6 +102,15 @@ EventContext Context(bool doubleClicks = false, Uint32 buttons = 0, Uint16 mods 
   return context;
 }
 
+// The window's pointer held at a client point, moving within bounds.
+EventContext Held(POINT pointer, RECT bounds = {0, 0, 640, 499}) {
+  EventContext context = Context();
+  context.pointerHeld = true;
+  context.pointer = pointer;
+  context.pointerBounds = bounds;
+  return context;
+}
+
 const LPARAM kDownFlags = 1;                                   // repeat 1
 const LPARAM kUpFlags = 1 | (1 << 30) | (LPARAM)(1u << 31);    // previous state, transition
 // PC scan codes, as Windows reports them.
@@ -146,6 +165,20 @@ TEST(Win32SdlMessageTable, EachEventGivesTheMessagesWindowsDelivers) {
        {{WM_MOUSEWHEEL, MAKEWPARAM(MK_RBUTTON, (WORD)(SHORT)-240), MAKELPARAM(110, 70)}}},
       {"flipped wheel", Wheel(1, SDL_MOUSEWHEEL_FLIPPED), Context(),
        {{WM_MOUSEWHEEL, MAKEWPARAM(0, (WORD)(SHORT)-120), MAKELPARAM(110, 70)}}},
+      {"held: motion moves the virtual pointer by the relative motion", RelativeMotion(30, -20), Held({320, 249}),
+       {{WM_SETCURSOR, 0, MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)}, {WM_MOUSEMOVE, 0, MAKELPARAM(350, 229)}}},
+      {"held: stops at the client area's right and top edges", RelativeMotion(1000, -1000), Held({320, 249}),
+       {{WM_SETCURSOR, 0, MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)}, {WM_MOUSEMOVE, 0, MAKELPARAM(639, 0)}}},
+      {"held: stops at the clip rectangle", RelativeMotion(-500, 500), Held({150, 100}, {100, 50, 200, 150}),
+       {{WM_SETCURSOR, 0, MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)}, {WM_MOUSEMOVE, 0, MAKELPARAM(100, 149)}}},
+      {"held: a wild delta does not wrap around", RelativeMotion(INT_MAX, INT_MIN), Held({320, 249}),
+       {{WM_SETCURSOR, 0, MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)}, {WM_MOUSEMOVE, 0, MAKELPARAM(639, 0)}}},
+      {"held in no area: the pointer stays", RelativeMotion(30, 30), Held({7, 9}, {0, 0, 0, 0}),
+       {{WM_SETCURSOR, 0, MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)}, {WM_MOUSEMOVE, 0, MAKELPARAM(7, 9)}}},
+      {"held: a click at the virtual pointer", Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 5, 6), Held({320, 249}),
+       {{WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(320, 249)}}},
+      {"held: the wheel at the virtual pointer, on the screen", Wheel(1), Held({320, 249}),
+       {{WM_MOUSEWHEEL, MAKEWPARAM(0, 120), MAKELPARAM(420, 299)}}},
       {"minimised", WindowEvent(SDL_WINDOWEVENT_MINIMIZED), Context(), {{WM_SIZE, SIZE_MINIMIZED, 0}}},
       {"hidden", WindowEvent(SDL_WINDOWEVENT_HIDDEN), Context(), {{WM_SIZE, SIZE_MINIMIZED, 0}}},
       {"restored", WindowEvent(SDL_WINDOWEVENT_RESTORED), Context(), {{WM_SIZE, SIZE_RESTORED, MAKELPARAM(640, 499)}}},
@@ -178,6 +211,25 @@ TEST(Win32SdlMessageTable, MalformedTextStaysInsideTheEvent) {
   const auto messages = MessagesForSdlEvent(event, Context());
   ASSERT_EQ(messages.size(), 3u);
   EXPECT_EQ(messages[2].wParam, 0xFFFDu);
+}
+
+TEST(Win32PointerWarp, RefusedByTheDriverOrSeenToBeIgnored) {
+  EXPECT_TRUE(win32::VideoDriverRefusesWarp("wayland"));
+  for (const char* driver : {"x11", "KMSDRM", "offscreen", "dummy", ""}) EXPECT_FALSE(win32::VideoDriverRefusesWarp(driver));
+  EXPECT_FALSE(win32::VideoDriverRefusesWarp(nullptr));
+
+  struct Case {
+    const char* name;
+    POINT before, target, after;
+    bool ignored;
+  } cases[] = {
+      {"the pointer went there", {10, 10}, {320, 249}, {320, 249}, false},
+      {"the pointer did not move", {10, 10}, {320, 249}, {10, 10}, true},
+      {"only one axis asked to change and stayed", {320, 10}, {320, 249}, {320, 10}, true},
+      {"already there: nothing to see", {320, 249}, {320, 249}, {320, 249}, false},
+      {"the user moved it meanwhile", {10, 10}, {320, 249}, {14, 9}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(win32::WarpWasIgnored(c.before, c.target, c.after), c.ignored) << c.name;
 }
 
 TEST(Win32WindowFrame, AdjustWindowRectAddsTheClassicFrame) {

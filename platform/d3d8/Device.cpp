@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/d3d8/FrameRecorder.h"
 #include "platform/d3d8/Resources.h"
 #include "platform/d3d8/TextureFormats.h"
 #include "platform/d3d8/VertexPipeline.h"
@@ -730,50 +731,38 @@ HRESULT Device::GetCurrentTexturePalette(UINT*) { return D3DERR_INVALIDCALL; }
 
 // ------------------------------------------------------------ drawing
 
-HRESULT Device::Submit(D3DPRIMITIVETYPE type, const uint8_t* data, UINT stride, UINT firstVertex, UINT vertexCount,
-                       size_t availableBytes, const std::vector<uint32_t>* indices) {
+HRESULT Device::Submit(D3DPRIMITIVETYPE type, const VertexSource& vertices, UINT first, UINT count,
+                       size_t availableBytes, const IndexSource* indices) {
   FvfLayout layout = DescribeFvf(state_.vertexShader);
-  if (!layout.valid || stride < layout.size || vertexCount == 0) return D3DERR_INVALIDCALL;
+  if (!layout.valid || vertices.stride < layout.size || count == 0) return D3DERR_INVALIDCALL;
   // The last vertex read must lie inside the data.
-  uint64_t end = (static_cast<uint64_t>(firstVertex) + vertexCount - 1) * stride + layout.size;
+  uint64_t end = (uint64_t(vertices.base) + first + count - 1) * vertices.stride + layout.size;
   if (end > availableBytes) return D3DERR_INVALIDCALL;
   if (CheckLost() || !backend_) return D3D_OK;  // a lost device accepts and drops drawing
 
-  int blendCount =
-      layout.pretransformed ? 0 : BlendMatrixCount(state_.renderStates[D3DRS_VERTEXBLEND], layout.blendWeights);
-  DecodeVertices(layout, data + static_cast<size_t>(firstVertex) * stride, stride, vertexCount, state_, blendCount,
-                 params_.BackBufferWidth, params_.BackBufferHeight, scratchVertices_);
   DrawCall call;
   call.state = &state_;
   call.type = type;
   call.layout = &layout;
-  call.vertices = &scratchVertices_;
+  call.vertices = vertices;
+  call.first = first;
+  call.count = count;
   call.indices = indices;
-  call.worldSpace = blendCount > 0;
+  call.blendCount =
+      layout.pretransformed ? 0 : BlendMatrixCount(state_.renderStates[D3DRS_VERTEXBLEND], layout.blendWeights);
   for (int i = 0; i < kStageCount; ++i) call.textures[i] = dynamic_cast<Texture*>(state_.textures[i]);
   call.targetWidth = params_.BackBufferWidth;
   call.targetHeight = params_.BackBufferHeight;
+  if (frameRecorder_) frameRecorder_->Record(call);
   backend_->Draw(call);
   return D3D_OK;
 }
 
 namespace {
 
-// Reads count indices, checks each lies in [minIndex, minIndex + numVertices)
-// and makes them relative to minIndex.
-bool ReadIndices(const uint8_t* data, size_t bytes, D3DFORMAT format, UINT start, UINT count, UINT minIndex,
-                 UINT numVertices, std::vector<uint32_t>& out) {
-  size_t size = format == D3DFMT_INDEX32 ? 4 : 2;
-  if ((static_cast<uint64_t>(start) + count) * size > bytes) return false;
-  out.resize(count);
-  for (UINT i = 0; i < count; ++i) {
-    const uint8_t* p = data + (static_cast<size_t>(start) + i) * size;
-    uint32_t index = size == 4 ? (p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24))
-                               : static_cast<uint32_t>(p[0] | (p[1] << 8));
-    if (index < minIndex || index - minIndex >= numVertices) return false;
-    out[i] = index - minIndex;
-  }
-  return true;
+// Whether indices between lowest and highest lie in [minIndex, minIndex + numVertices).
+bool IndicesInRange(uint32_t lowest, uint32_t highest, UINT minIndex, UINT numVertices) {
+  return lowest >= minIndex && highest - minIndex < numVertices;
 }
 
 }  // namespace
@@ -783,7 +772,8 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT prim
   UINT count = VertexCountFor(type, primitiveCount);
   if (!vb || primitiveCount > kMaxPrimitiveCount || (primitiveCount && !count)) return D3DERR_INVALIDCALL;
   if (primitiveCount == 0) return D3D_OK;
-  return Submit(type, vb->Data().data(), state_.stream.stride, startVertex, count, vb->Data().size(), nullptr);
+  VertexSource source{vb, nullptr, state_.stream.stride, 0};
+  return Submit(type, source, startVertex, count, vb->Data().size(), nullptr);
 }
 
 HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT numVertices, UINT startIndex,
@@ -794,14 +784,14 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT 
   if (!vb || !ib || primitiveCount > kMaxPrimitiveCount || numVertices == 0 || (primitiveCount && !count))
     return D3DERR_INVALIDCALL;
   if (primitiveCount == 0) return D3D_OK;
-  std::vector<uint32_t> indices;
-  if (!ReadIndices(ib->Data().data(), ib->Data().size(), ib->Format(), startIndex, count, minIndex, numVertices,
-                   indices))
+  // Every index must name a vertex of the declared range, so that GL never
+  // reads past the vertices.
+  uint32_t lowest = 0, highest = 0;
+  if (!ib->IndexBounds(startIndex, count, lowest, highest) || !IndicesInRange(lowest, highest, minIndex, numVertices))
     return D3DERR_INVALIDCALL;
-  uint64_t first = static_cast<uint64_t>(state_.indices.baseVertex) + minIndex;
-  if (first > 0xFFFFFFFFu) return D3DERR_INVALIDCALL;
-  return Submit(type, vb->Data().data(), state_.stream.stride, static_cast<UINT>(first), numVertices,
-                vb->Data().size(), &indices);
+  VertexSource source{vb, nullptr, state_.stream.stride, state_.indices.baseVertex};
+  IndexSource indices{ib, nullptr, ib->IndexSize(), startIndex, count};
+  return Submit(type, source, minIndex, numVertices, vb->Data().size(), &indices);
 }
 
 HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* data, UINT stride) {
@@ -811,8 +801,8 @@ HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, cons
   Bind(state_.stream.buffer, static_cast<IDirect3DVertexBuffer8*>(nullptr));
   state_.stream.stride = 0;
   if (primitiveCount == 0) return D3D_OK;
-  return Submit(type, static_cast<const uint8_t*>(data), stride, 0, count, static_cast<size_t>(count) * stride,
-                nullptr);
+  VertexSource source{nullptr, static_cast<const uint8_t*>(data), stride, 0};
+  return Submit(type, source, 0, count, static_cast<size_t>(count) * stride, nullptr);
 }
 
 HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertexIndex, UINT numVertexIndices,
@@ -827,14 +817,14 @@ HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertexInde
   Bind(state_.indices.buffer, static_cast<IDirect3DIndexBuffer8*>(nullptr));
   state_.indices.baseVertex = 0;
   if (primitiveCount == 0) return D3D_OK;
-  size_t indexBytes = static_cast<size_t>(count) * (indexFormat == D3DFMT_INDEX32 ? 4 : 2);
-  std::vector<uint32_t> indices;
-  if (!ReadIndices(static_cast<const uint8_t*>(indexData), indexBytes, indexFormat, 0, count, minVertexIndex,
-                   numVertexIndices, indices))
-    return D3DERR_INVALIDCALL;
+  UINT indexSize = indexFormat == D3DFMT_INDEX32 ? 4 : 2;
+  uint32_t lowest = 0, highest = 0;
+  ScanIndexBounds(static_cast<const uint8_t*>(indexData), indexSize, count, lowest, highest);
+  if (!IndicesInRange(lowest, highest, minVertexIndex, numVertexIndices)) return D3DERR_INVALIDCALL;
+  VertexSource source{nullptr, static_cast<const uint8_t*>(vertexData), stride, 0};
+  IndexSource indices{nullptr, static_cast<const uint8_t*>(indexData), indexSize, 0, count};
   size_t vertexBytes = (static_cast<size_t>(minVertexIndex) + numVertexIndices) * stride;
-  return Submit(type, static_cast<const uint8_t*>(vertexData), stride, minVertexIndex, numVertexIndices, vertexBytes,
-                &indices);
+  return Submit(type, source, minVertexIndex, numVertexIndices, vertexBytes, &indices);
 }
 
 HRESULT Device::ProcessVertices(UINT, UINT, UINT, IDirect3DVertexBuffer8*, DWORD) { return E_NOTIMPL; }

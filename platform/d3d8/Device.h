@@ -15,6 +15,7 @@ struct SDL_Cursor;
 
 namespace d3d8 {
 
+class FrameRecorder;
 class ResourceCore;
 class Texture;
 
@@ -51,6 +52,8 @@ class Device final : public IDirect3DDevice8 {
   RenderBackend* Backend() { return backend_.get(); }
   const DeviceState& State() const { return state_; }
   bool Recording() const { return recording_ != nullptr; }
+  // For the frame benchmark: every draw from now on is also recorded (null: none).
+  void SetFrameRecorder(FrameRecorder* recorder) { frameRecorder_ = recorder; }
 
   // IUnknown
   HRESULT QueryInterface(REFIID riid, void** object) override;
@@ -163,8 +166,8 @@ class Device final : public IDirect3DDevice8 {
  private:
   void ReleaseBindings();
   bool CheckLost();
-  HRESULT Submit(D3DPRIMITIVETYPE type, const uint8_t* vertexData, UINT stride, UINT firstVertex,
-                 UINT vertexCount, size_t availableBytes, const std::vector<uint32_t>* indices);
+  HRESULT Submit(D3DPRIMITIVETYPE type, const VertexSource& vertices, UINT first, UINT count,
+                 size_t availableBytes, const IndexSource* indices);
 
   ULONG refs_ = 1;
   IDirect3D8* parent_;
@@ -183,7 +186,7 @@ class Device final : public IDirect3DDevice8 {
   bool lost_ = false;
   bool cursorShown_ = false;
   D3DCLIPSTATUS8 clipStatus_{};
-  std::vector<GlVertex> scratchVertices_;
+  FrameRecorder* frameRecorder_ = nullptr;
 };
 
 }  // namespace d3d8

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/d3d8/Device.h"
+#include "platform/d3d8/DriverPin.h"
 #include "platform/d3d8/GlBackend.h"
 #include "platform/d3d8/TextureFormats.h"
 
@@ -59,7 +60,16 @@ class SdlDeviceWindow final : public DeviceWindow {
       return true;
     }
     // Fullscreen covers the desktop; the back buffer keeps the mode's size
-    // and is scaled on present.
+    // and is scaled on present. The window is first laid over the whole
+    // display itself: without a window manager (a bare X server) nobody
+    // carries out the fullscreen request. Leaving fullscreen, the
+    // application puts its windowed bounds back.
+    SDL_Rect display;
+    if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window_), 0), &display) == 0 &&
+        !(SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN)) {
+      SDL_SetWindowPosition(window_, display.x, display.y);
+      SDL_SetWindowSize(window_, display.w, display.h);
+    }
     return SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
   }
 
@@ -237,6 +247,7 @@ class Direct3D final : public IDirect3D8 {
     if (!window) return D3DERR_INVALIDCALL;
     auto backend = CreateGlBackend(window, [deviceWindow, window] { return GetSdlWindow(deviceWindow) == window; });
     if (!backend) return D3DERR_NOTAVAILABLE;
+    KeepGlDriverLoaded();
     auto* created = new Device(this, focusWindow, type, flags, std::move(backend),
                                std::make_unique<SdlDeviceWindow>(deviceWindow, window));
     HRESULT hr = created->Initialise(params);

@@ -6,8 +6,12 @@
 #include <GL/glext.h>
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstring>
+#include <type_traits>
 
+#include "platform/d3d8/FrameRecorder.h"
 #include "platform/d3d8/Resources.h"
 #include "platform/d3d8/TextureFormats.h"
 
@@ -32,6 +36,13 @@ struct GlFunctions {
   PFNGLBLENDEQUATIONPROC BlendEquation = nullptr;
   PFNGLSECONDARYCOLORPOINTERPROC SecondaryColorPointer = nullptr;
   PFNGLPROVOKINGVERTEXPROC ProvokingVertex = nullptr;
+  PFNGLGENBUFFERSPROC GenBuffers = nullptr;
+  PFNGLDELETEBUFFERSPROC DeleteBuffers = nullptr;
+  PFNGLBINDBUFFERPROC BindBuffer = nullptr;
+  PFNGLBUFFERDATAPROC BufferData = nullptr;
+  PFNGLBUFFERSUBDATAPROC BufferSubData = nullptr;
+  PFNGLDRAWRANGEELEMENTSPROC DrawRangeElements = nullptr;
+  PFNGLMULTITEXCOORD4FARBPROC MultiTexCoord4f = nullptr;
 
   template <typename F>
   static bool Load(F& f, const char* name, const char* alternative = nullptr) {
@@ -53,7 +64,14 @@ struct GlFunctions {
               Load(BlitFramebuffer, "glBlitFramebuffer", "glBlitFramebufferEXT") &&
               Load(ActiveTexture, "glActiveTexture", "glActiveTextureARB") &&
               Load(ClientActiveTexture, "glClientActiveTexture", "glClientActiveTextureARB") &&
-              Load(BlendEquation, "glBlendEquation", "glBlendEquationEXT");
+              Load(BlendEquation, "glBlendEquation", "glBlendEquationEXT") &&
+              Load(GenBuffers, "glGenBuffers", "glGenBuffersARB") &&
+              Load(DeleteBuffers, "glDeleteBuffers", "glDeleteBuffersARB") &&
+              Load(BindBuffer, "glBindBuffer", "glBindBufferARB") &&
+              Load(BufferData, "glBufferData", "glBufferDataARB") &&
+              Load(BufferSubData, "glBufferSubData", "glBufferSubDataARB") &&
+              Load(DrawRangeElements, "glDrawRangeElements", "glDrawRangeElementsEXT") &&
+              Load(MultiTexCoord4f, "glMultiTexCoord4f", "glMultiTexCoord4fARB");
     // Optional: specular vertex colours without lighting, first-vertex flat shading.
     Load(SecondaryColorPointer, "glSecondaryColorPointer", "glSecondaryColorPointerEXT");
     Load(ProvokingVertex, "glProvokingVertex", "glProvokingVertexEXT");
@@ -164,6 +182,22 @@ bool ReadsTexture(DWORD op, DWORD arg1, DWORD arg2) {
   return first || second;
 }
 
+// Whether one half of a stage hands the running colour on unchanged. A
+// stage without a texture passes the running colour through wherever it
+// would read the texture, so untextured draws show vertex colour and vertex
+// alpha under the default stage states.
+bool HalfPassesThrough(DWORD op, DWORD arg1, DWORD arg2, bool textured, bool alpha) {
+  auto plainCurrent = [](DWORD arg) { return arg == D3DTA_CURRENT; };
+  if (!textured && ReadsTexture(op, arg1, arg2)) return true;
+  if (alpha && op == D3DTOP_DISABLE) return true;
+  return (op == D3DTOP_SELECTARG1 && plainCurrent(arg1)) || (op == D3DTOP_SELECTARG2 && plainCurrent(arg2));
+}
+
+bool PassesThrough(const DWORD* ts, bool textured) {
+  return HalfPassesThrough(ts[D3DTSS_COLOROP], ts[D3DTSS_COLORARG1], ts[D3DTSS_COLORARG2], textured, false) &&
+         HalfPassesThrough(ts[D3DTSS_ALPHAOP], ts[D3DTSS_ALPHAARG1], ts[D3DTSS_ALPHAARG2], textured, true);
+}
+
 // Sets the colour or alpha half of a unit's combiner from a stage's
 // operation and arguments.
 void SetCombiner(bool alpha, DWORD op, DWORD arg1, DWORD arg2) {
@@ -238,6 +272,100 @@ void SetCombiner(bool alpha, DWORD op, DWORD arg1, DWORD arg2) {
   glTexEnvf(GL_TEXTURE_ENV, scaleName, scale);
 }
 
+constexpr int kMaxLights = 8;
+
+// What GL was last told, so that a draw sends only what changed: each slot
+// holds the arguments of the call that set one piece of state. A slot that
+// is not known (at first, or after GL changed the state by itself) always
+// differs.
+class GlStateShadow {
+ public:
+  enum Slot : int {
+    kFramebuffer, kDepthTest, kDepthFunc, kDepthMask, kAlphaTest, kAlphaFunc, kBlend, kBlendFunc, kBlendEquation,
+    kCullFace, kCullMode, kPolygonMode, kShadeModel, kDither, kStencilTest, kStencilFunc, kStencilOp,
+    kStencilMask, kColourMask, kNormalize, kPointSize, kViewport, kDepthRange, kScissorTest, kScissorBox,
+    kClearColour, kClearDepth, kClearStencil, kLighting, kLightModel, kMaterial, kColourMaterial,
+    kColourMaterialMode, kFog, kFogParameters, kColourSum, kMatrixMode, kProjection, kModelView, kActiveUnit,
+    kClientUnit, kArrayBuffer, kElementBuffer, kVertexArray, kColourArray, kNormalArray, kSecondaryArray,
+    kVertexPointer, kColourPointer, kNormalPointer, kSecondaryPointer, kCurrentColour, kCurrentNormal,
+    kLightEnable,
+    kLightParameters = kLightEnable + kMaxLights,
+    kUnitTexturing = kLightParameters + kMaxLights,
+    kUnitTexture = kUnitTexturing + kStageCount,
+    kUnitCombiner = kUnitTexture + kStageCount,
+    kUnitFactor = kUnitCombiner + kStageCount,
+    kUnitCoordArray = kUnitFactor + kStageCount,
+    kUnitCoordPointer = kUnitCoordArray + kStageCount,
+    kUnitCurrentCoord = kUnitCoordPointer + kStageCount,
+    kSlotCount = kUnitCurrentCoord + kStageCount
+  };
+
+  // True when value differs from what the slot holds; the slot then holds it.
+  template <typename T>
+  bool Differs(int slot, const T& value) {
+    static_assert(std::is_trivially_copyable_v<T> && sizeof(T) <= kSlotBytes, "slot value");
+    Entry& e = entries_[slot];
+    if (e.known && e.size == sizeof(T) && std::memcmp(e.bytes, &value, sizeof(T)) == 0) return false;
+    std::memcpy(e.bytes, &value, sizeof(T));
+    e.size = sizeof(T);
+    e.known = true;
+    return true;
+  }
+  void Forget(int slot) { entries_[slot].known = false; }
+  void Forget(int first, int count) {
+    for (int i = first; i < first + count; ++i) Forget(i);
+  }
+  void ForgetAll() { Forget(0, kSlotCount); }
+
+ private:
+  static constexpr size_t kSlotBytes = 176;
+  struct Entry {
+    bool known = false;
+    size_t size = 0;
+    unsigned char bytes[kSlotBytes];
+  };
+  Entry entries_[kSlotCount];
+};
+
+// A buffer object that caller memory is copied into, draw after draw. When
+// it is full its storage is orphaned: GL hands out fresh storage and keeps
+// the old one for the draws still reading it, so a write never waits.
+struct StreamBuffer {
+  GLuint name = 0;
+  size_t capacity = 0;
+  size_t used = 0;
+};
+
+// Where GL finds a draw's data once it is in buffer objects.
+struct ResolvedDraw {
+  GLuint vertexBuffer = 0;
+  size_t vertexBase = 0;  // byte offset of vertex 0
+  UINT first = 0;         // first vertex drawn, or the smallest index
+  GLuint convertedBuffer = 0;  // positions (and normals) converted on the processor, if any
+  size_t convertedBase = 0;
+  GLsizei convertedStride = 0;
+  GLuint indexBuffer = 0;
+  size_t indexOffset = 0;
+  GLenum indexType = GL_UNSIGNED_SHORT;
+};
+
+// Mesa's software rasteriser starts on what was drawn only once it is
+// flushed; handing it the frame in parts of about this many vertices (or
+// indices) lets it draw while the rest of the frame is built. On two cores
+// this took about a tenth off the game's frame.
+constexpr UINT kFlushAfterPositions = 24000;
+
+constexpr size_t kVertexStreamBytes = 1u << 20;
+constexpr size_t kIndexStreamBytes = 256u << 10;
+constexpr GLsizei kPretransformedStride = 4 * sizeof(float);  // clip-space x, y, z, w
+constexpr GLsizei kBlendedStride = 6 * sizeof(float);         // world position, normal
+
+template <typename T>
+void AppendBytes(std::vector<uint8_t>& out, const T& value) {
+  const auto* p = reinterpret_cast<const uint8_t*>(&value);
+  out.insert(out.end(), p, p + sizeof(T));
+}
+
 class GlBackend final : public RenderBackend {
  public:
   GlBackend(SDL_Window* window, SDL_GLContext context, std::function<bool()> windowAlive)
@@ -253,14 +381,21 @@ class GlBackend final : public RenderBackend {
   bool Initialise() {
     if (!MakeCurrent()) return false;
     if (!gl_.LoadAll()) return false;
+    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    // Direct3D's colours are read as they lie in the vertices, as BGRA bytes.
+    if (!extensions || (!std::strstr(extensions, "GL_ARB_vertex_array_bgra") &&
+                        !std::strstr(extensions, "GL_EXT_vertex_array_bgra")))
+      return false;
+    radialFog_ = std::strstr(extensions, "GL_NV_fog_distance") != nullptr;
     GLint units = 1;
     glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
     units_ = std::min<int>(units, kStageCount);
     GLint size = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
     maxTextureSize_ = static_cast<UINT>(size);
-    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-    radialFog_ = extensions && std::strstr(extensions, "GL_NV_fog_distance");
+    GLint lights = kMaxLights;
+    glGetIntegerv(GL_MAX_LIGHTS, &lights);
+    maxLights_ = std::min<int>(lights, kMaxLights);
     // An opaque white texture stands in for a stage without a texture, so
     // that texture arguments read as 1 as they do in Direct3D.
     glGenTextures(1, &white_);
@@ -272,6 +407,7 @@ class GlBackend final : public RenderBackend {
     glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    shadow_.ForgetAll();
     return true;
   }
 
@@ -287,7 +423,7 @@ class GlBackend final : public RenderBackend {
     gl_.RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
     gl_.BindRenderbuffer(GL_RENDERBUFFER, depth_);
     gl_.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
-    gl_.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    BindFramebuffer(framebuffer_);
     gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_);
     gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
     gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth_);
@@ -303,25 +439,25 @@ class GlBackend final : public RenderBackend {
     if (flags & D3DCLEAR_TARGET) {
       GLfloat c[4];
       ColourOf(color, c);
-      glClearColor(c[0], c[1], c[2], c[3]);
-      glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+      if (shadow_.Differs(GlStateShadow::kClearColour, c)) glClearColor(c[0], c[1], c[2], c[3]);
+      ColourMask(true, true, true, true);
       mask |= GL_COLOR_BUFFER_BIT;
     }
     if (flags & D3DCLEAR_ZBUFFER) {
-      glClearDepth(z);
-      glDepthMask(GL_TRUE);
+      if (shadow_.Differs(GlStateShadow::kClearDepth, z)) glClearDepth(z);
+      DepthMask(true);
       mask |= GL_DEPTH_BUFFER_BIT;
     }
     if (flags & D3DCLEAR_STENCIL) {
-      glClearStencil(static_cast<GLint>(stencil));
-      glStencilMask(0xFFFFFFFF);
+      if (shadow_.Differs(GlStateShadow::kClearStencil, stencil)) glClearStencil(static_cast<GLint>(stencil));
+      StencilMask(0xFFFFFFFF);
       mask |= GL_STENCIL_BUFFER_BIT;
     }
     // Direct3D clears the viewport only, and within it the given rectangles.
     const D3DVIEWPORT8& vp = state.viewport;
     D3DRECT area{static_cast<LONG>(vp.X), static_cast<LONG>(vp.Y), static_cast<LONG>(vp.X + vp.Width),
                  static_cast<LONG>(vp.Y + vp.Height)};
-    glEnable(GL_SCISSOR_TEST);
+    Enable(GlStateShadow::kScissorTest, GL_SCISSOR_TEST, true);
     if (count == 0 || !rects) {
       ScissorTopDown(area);
       glClear(mask);
@@ -334,7 +470,6 @@ class GlBackend final : public RenderBackend {
         glClear(mask);
       }
     }
-    glDisable(GL_SCISSOR_TEST);
   }
 
   void Draw(const DrawCall& call) override;
@@ -359,23 +494,43 @@ class GlBackend final : public RenderBackend {
     RECT d = dest ? *dest : RECT{0, 0, windowWidth, windowHeight};
     gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
     gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glDisable(GL_SCISSOR_TEST);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    shadow_.Forget(GlStateShadow::kFramebuffer);
+    Enable(GlStateShadow::kScissorTest, GL_SCISSOR_TEST, false);
+    ColourMask(true, true, true, true);
     // Rectangles are top-down; GL's rows run bottom-up.
     bool sameSize = (s.right - s.left) == (d.right - d.left) && (s.bottom - s.top) == (d.bottom - d.top);
     gl_.BlitFramebuffer(s.left, height_ - s.bottom, s.right, height_ - s.top, d.left, windowHeight - d.bottom,
                         d.right, windowHeight - d.top, GL_COLOR_BUFFER_BIT, sameSize ? GL_NEAREST : GL_LINEAR);
     SDL_GL_SwapWindow(window_);
-    gl_.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    positionsSinceFlush_ = 0;
+    BindFramebuffer(framebuffer_);
   }
 
   void DeleteTexture(unsigned name) override {
     if (!MakeCurrent()) return;
     GLuint n = name;
     glDeleteTextures(1, &n);
+    // GL unbinds a deleted texture from every unit.
+    shadow_.Forget(GlStateShadow::kUnitTexture, kStageCount);
+  }
+
+  void DeleteBuffer(unsigned name) override {
+    if (!MakeCurrent()) return;
+    GLuint n = name;
+    gl_.DeleteBuffers(1, &n);
+    // GL resets the bindings and array pointers that named it.
+    shadow_.Forget(GlStateShadow::kArrayBuffer);
+    shadow_.Forget(GlStateShadow::kElementBuffer);
+    shadow_.Forget(GlStateShadow::kVertexPointer);
+    shadow_.Forget(GlStateShadow::kColourPointer);
+    shadow_.Forget(GlStateShadow::kNormalPointer);
+    shadow_.Forget(GlStateShadow::kSecondaryPointer);
+    shadow_.Forget(GlStateShadow::kUnitCoordPointer, kStageCount);
   }
 
   UINT MaxTextureSize() override { return maxTextureSize_; }
+
+  void Replay(const RecordedFrame& frame) override;
 
  private:
   bool MakeCurrent() {
@@ -393,144 +548,263 @@ class GlBackend final : public RenderBackend {
 
   bool BindTarget() {
     if (!MakeCurrent()) return false;
-    gl_.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    BindFramebuffer(framebuffer_);
     return true;
   }
 
-  void ScissorTopDown(const D3DRECT& r) {
-    glScissor(r.x1, static_cast<GLint>(height_) - r.y2, r.x2 - r.x1, r.y2 - r.y1);
+  // ------------------------------------------------ state through the shadow
+
+  void BindFramebuffer(GLuint name) {
+    if (shadow_.Differs(GlStateShadow::kFramebuffer, name)) gl_.BindFramebuffer(GL_FRAMEBUFFER, name);
   }
+  void Enable(int slot, GLenum cap, bool on) {
+    if (!shadow_.Differs(slot, on)) return;
+    if (on) glEnable(cap);
+    else glDisable(cap);
+  }
+  void EnableArray(int slot, GLenum array, bool on) {
+    if (!shadow_.Differs(slot, on)) return;
+    if (on) glEnableClientState(array);
+    else glDisableClientState(array);
+  }
+  void ColourMask(bool r, bool g, bool b, bool a) {
+    const bool mask[4] = {r, g, b, a};
+    if (shadow_.Differs(GlStateShadow::kColourMask, mask)) glColorMask(r, g, b, a);
+  }
+  void DepthMask(bool on) {
+    if (shadow_.Differs(GlStateShadow::kDepthMask, on)) glDepthMask(on ? GL_TRUE : GL_FALSE);
+  }
+  void StencilMask(DWORD mask) {
+    if (shadow_.Differs(GlStateShadow::kStencilMask, mask)) glStencilMask(mask);
+  }
+  void ScissorTopDown(const D3DRECT& r) {
+    const GLint box[4] = {r.x1, static_cast<GLint>(height_) - r.y2, r.x2 - r.x1, r.y2 - r.y1};
+    if (shadow_.Differs(GlStateShadow::kScissorBox, box)) glScissor(box[0], box[1], box[2], box[3]);
+  }
+  void MatrixMode(GLenum mode) {
+    if (shadow_.Differs(GlStateShadow::kMatrixMode, mode)) glMatrixMode(mode);
+  }
+  void LoadMatrix(int slot, GLenum mode, const D3DMATRIX& m) {
+    if (!shadow_.Differs(slot, m)) return;
+    MatrixMode(mode);
+    glLoadMatrixf(&m.m[0][0]);
+  }
+  void SelectUnit(int unit) {
+    if (shadow_.Differs(GlStateShadow::kActiveUnit, unit)) gl_.ActiveTexture(GL_TEXTURE0 + unit);
+  }
+  void SelectClientUnit(int unit) {
+    if (shadow_.Differs(GlStateShadow::kClientUnit, unit)) gl_.ClientActiveTexture(GL_TEXTURE0 + unit);
+  }
+  void BindUnitTexture(int unit, GLuint name) {
+    if (!shadow_.Differs(GlStateShadow::kUnitTexture + unit, name)) return;
+    SelectUnit(unit);
+    glBindTexture(GL_TEXTURE_2D, name);
+  }
+  void BindBuffer(GLenum target, GLuint name) {
+    int slot = target == GL_ELEMENT_ARRAY_BUFFER ? GlStateShadow::kElementBuffer : GlStateShadow::kArrayBuffer;
+    if (shadow_.Differs(slot, name)) gl_.BindBuffer(target, name);
+  }
+
+  // An array pointer into a buffer object: {buffer, size, type, stride, offset}.
+  using PointerValue = std::array<uint64_t, 5>;
+  bool PointerDiffers(int slot, GLuint buffer, GLint size, GLenum type, GLsizei stride, size_t offset) {
+    PointerValue value{buffer, uint64_t(size), type, uint64_t(stride), offset};
+    if (!shadow_.Differs(slot, value)) return false;
+    BindBuffer(GL_ARRAY_BUFFER, buffer);
+    return true;
+  }
+  static const void* Offset(size_t offset) { return reinterpret_cast<const void*>(offset); }
 
   void ApplyFixedStates(const DeviceState& s, bool pretransformed);
   void ApplyLighting(const DeviceState& s, const FvfLayout& layout);
   void ApplyFog(const DeviceState& s, bool pretransformed);
   void ApplyStages(const DrawCall& call);
-  void BindTexture(Texture* texture, const DWORD* stage);
+  void BindTexture(int unit, Texture* texture, const DWORD* stage);
+  void UploadTexture(Texture* texture);
+  void SetArrays(const DrawCall& call, const ResolvedDraw& r, bool lighting, bool colourSum);
+
+  // ------------------------------------------------ buffer objects
+
+  GLuint Upload(BufferUpload& upload, const std::vector<uint8_t>& data, bool dynamic, GLenum target, size_t begin,
+                size_t end);
+  void Reserve(StreamBuffer& stream, GLenum target, size_t bytes);
+  size_t Append(StreamBuffer& stream, GLenum target, const void* data, size_t bytes);
+  bool ResolveVertices(const DrawCall& call, ResolvedDraw& r);
+  void ResolveIndices(const DrawCall& call, ResolvedDraw& r);
+  void ConvertedKey(const DrawCall& call, uint64_t version);
+  void Convert(const DrawCall& call, const uint8_t* vertices, UINT count);
 
   SDL_Window* window_;
   SDL_GLContext context_;
   std::function<bool()> windowAlive_;
   GlFunctions gl_;
+  GlStateShadow shadow_;
   GLuint framebuffer_ = 0, colour_ = 0, depth_ = 0, white_ = 0;
   UINT width_ = 0, height_ = 0;
   int units_ = 1;
+  int maxLights_ = kMaxLights;
   UINT maxTextureSize_ = 2048;
   bool radialFog_ = false;
+  StreamBuffer vertexStream_, indexStream_;
+  // Scratch space reused draw after draw.
+  std::vector<float> converted_;
+  std::vector<uint8_t> key_;
+  std::vector<uint8_t> rebasedIndices_;
+  bool unitUsed_[kStageCount] = {};  // the texture units the current draw uses
+  UINT positionsSinceFlush_ = 0;
+  // The frame benchmark's replay: its geometry, uploaded once per frame recorded.
+  GLuint replayVertices_ = 0, replayIndices_ = 0;
+  uint64_t replayedStamp_ = 0;
 };
 
+// ---------------------------------------------------------------- states
+
 void GlBackend::ApplyFixedStates(const DeviceState& s, bool pretransformed) {
+  using S = GlStateShadow;
   const DWORD* rs = s.renderStates;
-  if (rs[D3DRS_ZENABLE] != D3DZB_FALSE) {
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(CompareFunction(rs[D3DRS_ZFUNC]));
-  } else {
-    glDisable(GL_DEPTH_TEST);
+  bool depthTest = rs[D3DRS_ZENABLE] != D3DZB_FALSE;
+  Enable(S::kDepthTest, GL_DEPTH_TEST, depthTest);
+  if (depthTest) {
+    GLenum f = CompareFunction(rs[D3DRS_ZFUNC]);
+    if (shadow_.Differs(S::kDepthFunc, f)) glDepthFunc(f);
   }
-  glDepthMask(rs[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
+  DepthMask(rs[D3DRS_ZWRITEENABLE] != 0);
 
-  if (rs[D3DRS_ALPHATESTENABLE]) {
-    glEnable(GL_ALPHA_TEST);
-    glAlphaFunc(CompareFunction(rs[D3DRS_ALPHAFUNC]), (rs[D3DRS_ALPHAREF] & 0xFF) / 255.0f);
-  } else {
-    glDisable(GL_ALPHA_TEST);
+  bool alphaTest = rs[D3DRS_ALPHATESTENABLE] != 0;
+  Enable(S::kAlphaTest, GL_ALPHA_TEST, alphaTest);
+  if (alphaTest) {
+    const DWORD f[2] = {CompareFunction(rs[D3DRS_ALPHAFUNC]), rs[D3DRS_ALPHAREF] & 0xFF};
+    if (shadow_.Differs(S::kAlphaFunc, f)) glAlphaFunc(f[0], f[1] / 255.0f);
   }
 
-  if (rs[D3DRS_ALPHABLENDENABLE]) {
-    glEnable(GL_BLEND);
+  // Blending that keeps the destination (ZERO, ONE, added) writes no
+  // colour at all: the rasteriser then neither reads nor blends it.
+  DWORD blendOp = rs[D3DRS_BLENDOP];
+  bool keepsColour = rs[D3DRS_ALPHABLENDENABLE] && rs[D3DRS_SRCBLEND] == D3DBLEND_ZERO &&
+                     rs[D3DRS_DESTBLEND] == D3DBLEND_ONE &&
+                     (blendOp == D3DBLENDOP_ADD || blendOp == D3DBLENDOP_REVSUBTRACT);
+  bool blend = rs[D3DRS_ALPHABLENDENABLE] && !keepsColour;
+  Enable(S::kBlend, GL_BLEND, blend);
+  if (blend) {
     DWORD src = rs[D3DRS_SRCBLEND], dst = rs[D3DRS_DESTBLEND];
+    GLenum f[2];
     if (src == D3DBLEND_BOTHSRCALPHA) {
-      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+      f[0] = GL_SRC_ALPHA;
+      f[1] = GL_ONE_MINUS_SRC_ALPHA;
     } else if (src == D3DBLEND_BOTHINVSRCALPHA) {
-      glBlendFunc(GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA);
+      f[0] = GL_ONE_MINUS_SRC_ALPHA;
+      f[1] = GL_SRC_ALPHA;
     } else {
-      glBlendFunc(BlendFactor(src), BlendFactor(dst));
+      f[0] = BlendFactor(src);
+      f[1] = BlendFactor(dst);
     }
+    if (shadow_.Differs(S::kBlendFunc, f)) glBlendFunc(f[0], f[1]);
+    GLenum equation;
     switch (rs[D3DRS_BLENDOP]) {
-      case D3DBLENDOP_SUBTRACT: gl_.BlendEquation(GL_FUNC_SUBTRACT); break;
-      case D3DBLENDOP_REVSUBTRACT: gl_.BlendEquation(GL_FUNC_REVERSE_SUBTRACT); break;
-      case D3DBLENDOP_MIN: gl_.BlendEquation(GL_MIN); break;
-      case D3DBLENDOP_MAX: gl_.BlendEquation(GL_MAX); break;
-      default: gl_.BlendEquation(GL_FUNC_ADD); break;
+      case D3DBLENDOP_SUBTRACT: equation = GL_FUNC_SUBTRACT; break;
+      case D3DBLENDOP_REVSUBTRACT: equation = GL_FUNC_REVERSE_SUBTRACT; break;
+      case D3DBLENDOP_MIN: equation = GL_MIN; break;
+      case D3DBLENDOP_MAX: equation = GL_MAX; break;
+      default: equation = GL_FUNC_ADD; break;
     }
-  } else {
-    glDisable(GL_BLEND);
+    if (shadow_.Differs(S::kBlendEquation, equation)) gl_.BlendEquation(equation);
   }
 
   // Direct3D culls by the winding seen on screen, GL's window coordinates
   // keep that orientation: CCW culls counter-clockwise, i.e. GL front = CW.
-  switch (rs[D3DRS_CULLMODE]) {
-    case D3DCULL_NONE: glDisable(GL_CULL_FACE); break;
-    case D3DCULL_CW:
-      glEnable(GL_CULL_FACE);
+  DWORD cull = rs[D3DRS_CULLMODE];
+  Enable(S::kCullFace, GL_CULL_FACE, cull != D3DCULL_NONE);
+  if (cull != D3DCULL_NONE) {
+    GLenum face = cull == D3DCULL_CW ? GL_FRONT : GL_BACK;
+    if (shadow_.Differs(S::kCullMode, face)) {
       glFrontFace(GL_CW);
-      glCullFace(GL_FRONT);
-      break;
-    default:
-      glEnable(GL_CULL_FACE);
-      glFrontFace(GL_CW);
-      glCullFace(GL_BACK);
-      break;
+      glCullFace(face);
+    }
   }
 
-  switch (rs[D3DRS_FILLMODE]) {
-    case D3DFILL_POINT: glPolygonMode(GL_FRONT_AND_BACK, GL_POINT); break;
-    case D3DFILL_WIREFRAME: glPolygonMode(GL_FRONT_AND_BACK, GL_LINE); break;
-    default: glPolygonMode(GL_FRONT_AND_BACK, GL_FILL); break;
-  }
-  glShadeModel(rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT ? GL_FLAT : GL_SMOOTH);
-  if (rs[D3DRS_DITHERENABLE]) glEnable(GL_DITHER); else glDisable(GL_DITHER);
+  GLenum polygonMode = rs[D3DRS_FILLMODE] == D3DFILL_POINT       ? GL_POINT
+                       : rs[D3DRS_FILLMODE] == D3DFILL_WIREFRAME ? GL_LINE
+                                                                 : GL_FILL;
+  if (shadow_.Differs(S::kPolygonMode, polygonMode)) glPolygonMode(GL_FRONT_AND_BACK, polygonMode);
+  GLenum shadeModel = rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT ? GL_FLAT : GL_SMOOTH;
+  if (shadow_.Differs(S::kShadeModel, shadeModel)) glShadeModel(shadeModel);
+  Enable(S::kDither, GL_DITHER, rs[D3DRS_DITHERENABLE] != 0);
 
-  if (rs[D3DRS_STENCILENABLE]) {
-    glEnable(GL_STENCIL_TEST);
-    glStencilFunc(CompareFunction(rs[D3DRS_STENCILFUNC]), static_cast<GLint>(rs[D3DRS_STENCILREF]),
-                  rs[D3DRS_STENCILMASK]);
-    glStencilOp(StencilOperation(rs[D3DRS_STENCILFAIL]), StencilOperation(rs[D3DRS_STENCILZFAIL]),
-                StencilOperation(rs[D3DRS_STENCILPASS]));
-    glStencilMask(rs[D3DRS_STENCILWRITEMASK]);
-  } else {
-    glDisable(GL_STENCIL_TEST);
+  bool stencil = rs[D3DRS_STENCILENABLE] != 0;
+  Enable(S::kStencilTest, GL_STENCIL_TEST, stencil);
+  if (stencil) {
+    const DWORD f[3] = {CompareFunction(rs[D3DRS_STENCILFUNC]), rs[D3DRS_STENCILREF], rs[D3DRS_STENCILMASK]};
+    if (shadow_.Differs(S::kStencilFunc, f)) glStencilFunc(f[0], static_cast<GLint>(f[1]), f[2]);
+    const GLenum op[3] = {StencilOperation(rs[D3DRS_STENCILFAIL]), StencilOperation(rs[D3DRS_STENCILZFAIL]),
+                          StencilOperation(rs[D3DRS_STENCILPASS])};
+    if (shadow_.Differs(S::kStencilOp, op)) glStencilOp(op[0], op[1], op[2]);
+    StencilMask(rs[D3DRS_STENCILWRITEMASK]);
   }
 
-  DWORD cw = rs[D3DRS_COLORWRITEENABLE];
-  glColorMask((cw & D3DCOLORWRITEENABLE_RED) != 0, (cw & D3DCOLORWRITEENABLE_GREEN) != 0,
-              (cw & D3DCOLORWRITEENABLE_BLUE) != 0, (cw & D3DCOLORWRITEENABLE_ALPHA) != 0);
-  if (rs[D3DRS_NORMALIZENORMALS] && !pretransformed) glEnable(GL_NORMALIZE); else glDisable(GL_NORMALIZE);
-  glPointSize(std::max(1.0f, FloatOf(rs[D3DRS_POINTSIZE])));
+  DWORD cw = keepsColour ? 0 : rs[D3DRS_COLORWRITEENABLE];
+  ColourMask((cw & D3DCOLORWRITEENABLE_RED) != 0, (cw & D3DCOLORWRITEENABLE_GREEN) != 0,
+             (cw & D3DCOLORWRITEENABLE_BLUE) != 0, (cw & D3DCOLORWRITEENABLE_ALPHA) != 0);
+  Enable(S::kNormalize, GL_NORMALIZE, rs[D3DRS_NORMALIZENORMALS] && !pretransformed);
+  float pointSize = std::max(1.0f, FloatOf(rs[D3DRS_POINTSIZE]));
+  if (shadow_.Differs(S::kPointSize, pointSize)) glPointSize(pointSize);
 
   // Viewport: pre-transformed vertices are already in pixels and only
   // clipped to the viewport rectangle.
   const D3DVIEWPORT8& vp = s.viewport;
   D3DRECT area{static_cast<LONG>(vp.X), static_cast<LONG>(vp.Y), static_cast<LONG>(vp.X + vp.Width),
                static_cast<LONG>(vp.Y + vp.Height)};
+  GLint viewport[4];
+  double depthRange[2];
   if (pretransformed) {
-    glViewport(0, 0, width_, height_);
-    glDepthRange(0.0, 1.0);
-    glEnable(GL_SCISSOR_TEST);
-    ScissorTopDown(area);
+    viewport[0] = 0;
+    viewport[1] = 0;
+    viewport[2] = static_cast<GLint>(width_);
+    viewport[3] = static_cast<GLint>(height_);
+    depthRange[0] = 0.0;
+    depthRange[1] = 1.0;
   } else {
-    glViewport(vp.X, static_cast<GLint>(height_) - static_cast<GLint>(vp.Y + vp.Height), vp.Width, vp.Height);
-    glDepthRange(vp.MinZ, vp.MaxZ);
-    glDisable(GL_SCISSOR_TEST);
+    viewport[0] = static_cast<GLint>(vp.X);
+    viewport[1] = static_cast<GLint>(height_) - static_cast<GLint>(vp.Y + vp.Height);
+    viewport[2] = static_cast<GLint>(vp.Width);
+    viewport[3] = static_cast<GLint>(vp.Height);
+    depthRange[0] = vp.MinZ;
+    depthRange[1] = vp.MaxZ;
   }
+  if (shadow_.Differs(S::kViewport, viewport)) glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+  if (shadow_.Differs(S::kDepthRange, depthRange)) glDepthRange(depthRange[0], depthRange[1]);
+  Enable(S::kScissorTest, GL_SCISSOR_TEST, pretransformed);
+  if (pretransformed) ScissorTopDown(area);
 }
 
 void GlBackend::ApplyLighting(const DeviceState& s, const FvfLayout& layout) {
+  using S = GlStateShadow;
   const DWORD* rs = s.renderStates;
-  glEnable(GL_LIGHTING);
-  GLfloat ambient[4];
-  ColourOf(rs[D3DRS_AMBIENT], ambient);
-  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
-  glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, rs[D3DRS_LOCALVIEWER] ? GL_TRUE : GL_FALSE);
-  glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
+  Enable(S::kLighting, GL_LIGHTING, true);
+  struct {
+    GLfloat ambient[4];
+    GLint localViewer;
+  } model;
+  ColourOf(rs[D3DRS_AMBIENT], model.ambient);
+  model.localViewer = rs[D3DRS_LOCALVIEWER] ? GL_TRUE : GL_FALSE;
+  if (shadow_.Differs(S::kLightModel, model)) {
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, model.ambient);
+    glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, model.localViewer);
+  }
 
   const D3DMATERIAL8& m = s.material;
-  const GLfloat zero[4] = {0, 0, 0, 0};
-  glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, &m.Diffuse.r);
-  glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, &m.Ambient.r);
-  glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, &m.Emissive.r);
   bool specular = rs[D3DRS_SPECULARENABLE] != 0;
-  glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular ? &m.Specular.r : zero);
-  glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, std::min(128.0f, std::max(0.0f, m.Power)));
+  struct {
+    D3DCOLORVALUE diffuse, ambient, emissive, specular;
+    float shininess;
+  } material{m.Diffuse, m.Ambient, m.Emissive, specular ? m.Specular : D3DCOLORVALUE{0, 0, 0, 0},
+             std::min(128.0f, std::max(0.0f, m.Power))};
+  if (shadow_.Differs(S::kMaterial, material)) {
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, &material.diffuse.r);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, &material.ambient.r);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, &material.emissive.r);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, &material.specular.r);
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, material.shininess);
+  }
 
   // Vertex colours as material sources; GL tracks one set of parameters.
   bool diffuseFromVertex = rs[D3DRS_COLORVERTEX] && layout.diffuseOffset >= 0 &&
@@ -538,25 +812,29 @@ void GlBackend::ApplyLighting(const DeviceState& s, const FvfLayout& layout) {
   bool ambientFromVertex = rs[D3DRS_COLORVERTEX] && layout.diffuseOffset >= 0 &&
                            rs[D3DRS_AMBIENTMATERIALSOURCE] == D3DMCS_COLOR1;
   if (diffuseFromVertex || ambientFromVertex) {
-    glColorMaterial(GL_FRONT_AND_BACK, diffuseFromVertex && ambientFromVertex ? GL_AMBIENT_AND_DIFFUSE
-                                       : diffuseFromVertex                    ? GL_DIFFUSE
-                                                                              : GL_AMBIENT);
-    glEnable(GL_COLOR_MATERIAL);
+    GLenum mode = diffuseFromVertex && ambientFromVertex ? GL_AMBIENT_AND_DIFFUSE
+                  : diffuseFromVertex                    ? GL_DIFFUSE
+                                                         : GL_AMBIENT;
+    if (shadow_.Differs(S::kColourMaterialMode, mode)) glColorMaterial(GL_FRONT_AND_BACK, mode);
+    Enable(S::kColourMaterial, GL_COLOR_MATERIAL, true);
   } else {
-    glDisable(GL_COLOR_MATERIAL);
+    Enable(S::kColourMaterial, GL_COLOR_MATERIAL, false);
   }
 
-  // Lights are given in world space: specify them under the view matrix.
-  glMatrixMode(GL_MODELVIEW);
-  glLoadMatrixf(&s.view.m[0][0]);
-  GLint maxLights = 8;
-  glGetIntegerv(GL_MAX_LIGHTS, &maxLights);
+  // Lights are given in world space: GL takes them under the view matrix.
+  struct LightValue {
+    D3DLIGHT8 light;
+    D3DMATRIX view;
+  };
   int used = 0;
   for (const auto& entry : s.lights) {
-    if (!entry.second.enabled || used >= maxLights) continue;
+    if (!entry.second.enabled || used >= maxLights_) continue;
     const D3DLIGHT8& l = entry.second.light;
-    GLenum id = GL_LIGHT0 + used++;
-    glEnable(id);
+    GLenum id = GL_LIGHT0 + used;
+    Enable(S::kLightEnable + used, id, true);
+    LightValue value{l, s.view};
+    if (!shadow_.Differs(S::kLightParameters + used++, value)) continue;
+    LoadMatrix(S::kModelView, GL_MODELVIEW, s.view);
     glLightfv(id, GL_DIFFUSE, &l.Diffuse.r);
     glLightfv(id, GL_SPECULAR, &l.Specular.r);
     glLightfv(id, GL_AMBIENT, &l.Ambient.r);
@@ -584,178 +862,512 @@ void GlBackend::ApplyLighting(const DeviceState& s, const FvfLayout& layout) {
       }
     }
   }
-  for (int i = used; i < maxLights; ++i) glDisable(GL_LIGHT0 + i);
+  for (int i = used; i < maxLights_; ++i) Enable(S::kLightEnable + i, GL_LIGHT0 + i, false);
 }
 
 void GlBackend::ApplyFog(const DeviceState& s, bool pretransformed) {
+  using S = GlStateShadow;
   const DWORD* rs = s.renderStates;
   DWORD mode = rs[D3DRS_FOGTABLEMODE] != D3DFOG_NONE ? rs[D3DRS_FOGTABLEMODE] : rs[D3DRS_FOGVERTEXMODE];
-  if (!rs[D3DRS_FOGENABLE] || mode == D3DFOG_NONE || pretransformed) {
-    glDisable(GL_FOG);
-    return;
-  }
-  glEnable(GL_FOG);
-  glFogi(GL_FOG_MODE, mode == D3DFOG_EXP ? GL_EXP : mode == D3DFOG_EXP2 ? GL_EXP2 : GL_LINEAR);
-  glFogf(GL_FOG_START, FloatOf(rs[D3DRS_FOGSTART]));
-  glFogf(GL_FOG_END, FloatOf(rs[D3DRS_FOGEND]));
-  glFogf(GL_FOG_DENSITY, FloatOf(rs[D3DRS_FOGDENSITY]));
-  GLfloat colour[4];
-  ColourOf(rs[D3DRS_FOGCOLOR], colour);
-  glFogfv(GL_FOG_COLOR, colour);
-  if (radialFog_) {
-    bool range = rs[D3DRS_RANGEFOGENABLE] && rs[D3DRS_FOGTABLEMODE] == D3DFOG_NONE;
-    glFogi(GL_FOG_DISTANCE_MODE_NV, range ? GL_EYE_RADIAL_NV : GL_EYE_PLANE_ABSOLUTE_NV);
-  }
+  bool fog = rs[D3DRS_FOGENABLE] && mode != D3DFOG_NONE && !pretransformed;
+  Enable(S::kFog, GL_FOG, fog);
+  if (!fog) return;
+  struct {
+    GLint mode;
+    GLfloat start, end, density, colour[4];
+    GLint distance;
+  } value;
+  value.mode = mode == D3DFOG_EXP ? GL_EXP : mode == D3DFOG_EXP2 ? GL_EXP2 : GL_LINEAR;
+  value.start = FloatOf(rs[D3DRS_FOGSTART]);
+  value.end = FloatOf(rs[D3DRS_FOGEND]);
+  value.density = FloatOf(rs[D3DRS_FOGDENSITY]);
+  ColourOf(rs[D3DRS_FOGCOLOR], value.colour);
+  bool range = rs[D3DRS_RANGEFOGENABLE] && rs[D3DRS_FOGTABLEMODE] == D3DFOG_NONE;
+  value.distance = range ? GL_EYE_RADIAL_NV : GL_EYE_PLANE_ABSOLUTE_NV;
+  if (!shadow_.Differs(S::kFogParameters, value)) return;
+  glFogi(GL_FOG_MODE, value.mode);
+  glFogf(GL_FOG_START, value.start);
+  glFogf(GL_FOG_END, value.end);
+  glFogf(GL_FOG_DENSITY, value.density);
+  glFogfv(GL_FOG_COLOR, value.colour);
+  if (radialFog_) glFogi(GL_FOG_DISTANCE_MODE_NV, value.distance);
 }
 
-void GlBackend::BindTexture(Texture* texture, const DWORD* ts) {
+void GlBackend::UploadTexture(Texture* texture) {
+  const D3DFORMAT format = texture->Format();
+  // 32-bit rows are what GL_BGRA reads (an RGB texture ignores the unused
+  // byte and samples as opaque); other formats are converted.
+  const bool thirtyTwoBits = format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8;
+  const GLint internalFormat = format == D3DFMT_X8R8G8B8 ? GL_RGB8 : GL_RGBA8;
+  std::vector<uint32_t> converted;
+  const auto& levels = texture->Levels();
+  for (size_t i = 0; i < levels.size(); ++i) {
+    const SurfaceMemory& level = levels[i];
+    const void* pixels = level.bits.data();
+    if (!thirtyTwoBits || level.pitch != level.width * 4) {
+      converted.resize(static_cast<size_t>(level.width) * level.height);
+      ConvertToArgb(format, level.bits.data(), level.pitch, level.width, level.height, converted.data());
+      pixels = converted.data();
+    }
+    glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), internalFormat, level.width, level.height, 0, GL_BGRA,
+                 GL_UNSIGNED_BYTE, pixels);
+  }
+  texture->dirty = false;
+}
+
+void GlBackend::BindTexture(int unit, Texture* texture, const DWORD* ts) {
   if (!texture) {
-    glBindTexture(GL_TEXTURE_2D, white_);
+    BindUnitTexture(unit, white_);
     return;
   }
-  auto& levels = texture->Levels();
   if (!texture->glName) {
     GLuint name = 0;
     glGenTextures(1, &name);
     texture->glName = name;
     texture->dirty = true;
+    texture->glSampling.known = false;
   }
-  glBindTexture(GL_TEXTURE_2D, texture->glName);
+  BindUnitTexture(unit, texture->glName);
   if (texture->dirty) {
-    std::vector<uint32_t> argb;
-    for (size_t i = 0; i < levels.size(); ++i) {
-      const SurfaceMemory& level = levels[i];
-      argb.resize(static_cast<size_t>(level.width) * level.height);
-      ConvertToArgb(texture->Format(), level.bits.data(), level.pitch, level.width, level.height, argb.data());
-      glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), GL_RGBA8, level.width, level.height, 0, GL_BGRA,
-                   GL_UNSIGNED_BYTE, argb.data());
-    }
-    texture->dirty = false;
+    SelectUnit(unit);
+    UploadTexture(texture);
   }
-  GLint top = static_cast<GLint>(levels.size()) - 1;
-  GLint base = std::min<GLint>(top, static_cast<GLint>(std::max(texture->GetLOD(), ts[D3DTSS_MAXMIPLEVEL])));
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, base);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, top);
 
-  bool linearMin = ts[D3DTSS_MINFILTER] >= D3DTEXF_LINEAR;
+  TextureSampling want;
+  GLint top = static_cast<GLint>(texture->Levels().size()) - 1;
+  want.maxLevel = static_cast<DWORD>(top);
+  want.baseLevel = static_cast<DWORD>(
+      std::min<GLint>(top, static_cast<GLint>(std::max(texture->GetLOD(), ts[D3DTSS_MAXMIPLEVEL]))));
+  want.minFilter = ts[D3DTSS_MINFILTER];
+  want.mipFilter = ts[D3DTSS_MIPFILTER];
+  want.magFilter = ts[D3DTSS_MAGFILTER];
+  want.addressU = ts[D3DTSS_ADDRESSU];
+  want.addressV = ts[D3DTSS_ADDRESSV];
+  want.border = ts[D3DTSS_BORDERCOLOR];
+  want.known = true;
+  if (want.Same(texture->glSampling)) return;
+  texture->glSampling = want;
+  SelectUnit(unit);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, static_cast<GLint>(want.baseLevel));
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, top);
+  bool linearMin = want.minFilter >= D3DTEXF_LINEAR;
   GLint minFilter;
-  switch (ts[D3DTSS_MIPFILTER]) {
+  switch (want.mipFilter) {
     case D3DTEXF_POINT: minFilter = linearMin ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST; break;
     case D3DTEXF_LINEAR: minFilter = linearMin ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR; break;
     default: minFilter = linearMin ? GL_LINEAR : GL_NEAREST; break;
   }
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, ts[D3DTSS_MAGFILTER] >= D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, AddressMode(ts[D3DTSS_ADDRESSU]));
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, AddressMode(ts[D3DTSS_ADDRESSV]));
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, want.magFilter >= D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, AddressMode(want.addressU));
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, AddressMode(want.addressV));
   GLfloat border[4];
-  ColourOf(ts[D3DTSS_BORDERCOLOR], border);
+  ColourOf(want.border, border);
   glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
 }
 
 void GlBackend::ApplyStages(const DrawCall& call) {
+  using S = GlStateShadow;
   const DeviceState& s = *call.state;
   GLfloat factor[4];
   ColourOf(s.renderStates[D3DRS_TEXTUREFACTOR], factor);
   bool active = true;
   for (int i = 0; i < units_; ++i) {
     const DWORD* ts = s.stageStates[i];
-    gl_.ActiveTexture(GL_TEXTURE0 + i);
-    gl_.ClientActiveTexture(GL_TEXTURE0 + i);
-    glMatrixMode(GL_TEXTURE);
-    glLoadIdentity();
     active = active && ts[D3DTSS_COLOROP] != D3DTOP_DISABLE;
-    if (!active) {
-      glDisable(GL_TEXTURE_2D);
-      glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-      continue;
-    }
-    glEnable(GL_TEXTURE_2D);
-    BindTexture(call.textures[i], ts);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-    glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, factor);
-    // A stage without a texture passes the running colour through wherever
-    // it would read the texture, so untextured draws show vertex colour and
-    // vertex alpha under the default stage states.
+    // A stage that only passes the running colour on is switched off in
+    // GL, which passes it on as well, without sampling anything.
     bool textured = call.textures[i] != nullptr;
-    auto combiner = [&](bool alpha, DWORD op, DWORD arg1, DWORD arg2) {
-      if (!textured && ReadsTexture(op, arg1, arg2)) SetCombiner(alpha, D3DTOP_SELECTARG1, D3DTA_CURRENT, 0);
-      else SetCombiner(alpha, op, arg1, arg2);
-    };
-    combiner(false, ts[D3DTSS_COLOROP], ts[D3DTSS_COLORARG1], ts[D3DTSS_COLORARG2]);
-    combiner(true, ts[D3DTSS_ALPHAOP], ts[D3DTSS_ALPHAARG1], ts[D3DTSS_ALPHAARG2]);
-    // Generated coordinates are not offered by the caps; the low bits pick the set.
-    int set = ts[D3DTSS_TEXCOORDINDEX] & 7;
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glTexCoordPointer(4, GL_FLOAT, sizeof(GlVertex), (*call.vertices)[0].tex[set]);
+    unitUsed_[i] = active && !PassesThrough(ts, textured);
+    if (shadow_.Differs(S::kUnitTexturing + i, unitUsed_[i])) {
+      SelectUnit(i);
+      if (unitUsed_[i]) glEnable(GL_TEXTURE_2D);
+      else glDisable(GL_TEXTURE_2D);
+    }
+    if (!unitUsed_[i]) continue;
+    BindTexture(i, call.textures[i], ts);
+    const DWORD combiner[7] = {textured,           ts[D3DTSS_COLOROP],   ts[D3DTSS_COLORARG1], ts[D3DTSS_COLORARG2],
+                               ts[D3DTSS_ALPHAOP], ts[D3DTSS_ALPHAARG1], ts[D3DTSS_ALPHAARG2]};
+    if (shadow_.Differs(S::kUnitCombiner + i, combiner)) {
+      SelectUnit(i);
+      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+      auto set = [&](bool alpha, DWORD op, DWORD arg1, DWORD arg2) {
+        if (!textured && ReadsTexture(op, arg1, arg2)) SetCombiner(alpha, D3DTOP_SELECTARG1, D3DTA_CURRENT, 0);
+        else SetCombiner(alpha, op, arg1, arg2);
+      };
+      set(false, combiner[1], combiner[2], combiner[3]);
+      set(true, combiner[4], combiner[5], combiner[6]);
+    }
+    if (shadow_.Differs(S::kUnitFactor + i, factor)) {
+      SelectUnit(i);
+      glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, factor);
+    }
   }
-  gl_.ActiveTexture(GL_TEXTURE0);
-  gl_.ClientActiveTexture(GL_TEXTURE0);
+}
+
+// ---------------------------------------------------------------- buffers
+
+GLuint GlBackend::Upload(BufferUpload& upload, const std::vector<uint8_t>& data, bool dynamic, GLenum target,
+                         size_t begin, size_t end) {
+  GLenum usage = dynamic ? GL_STREAM_DRAW : GL_STATIC_DRAW;
+  if (!upload.glName) {
+    GLuint name = 0;
+    gl_.GenBuffers(1, &name);
+    upload.glName = name;
+    BindBuffer(target, name);
+    gl_.BufferData(target, static_cast<GLsizeiptr>(data.size()), nullptr, usage);
+    upload.MarkDirty(0, data.size());
+    upload.discarded = false;
+  }
+  if (!upload.Dirty() || begin >= upload.dirtyEnd || end <= upload.dirtyBegin) return upload.glName;
+  BindBuffer(target, upload.glName);
+  if (upload.discarded) {
+    // Fresh storage: draws already made keep reading the old contents.
+    gl_.BufferData(target, static_cast<GLsizeiptr>(data.size()), nullptr, usage);
+    upload.MarkDirty(0, data.size());
+    upload.discarded = false;
+  }
+  // A draw from the start of what changed takes only what it reads; the
+  // rest waits for the draws that read it.
+  size_t from = upload.dirtyBegin, to = upload.dirtyEnd;
+  if (begin <= from && end < to) {
+    to = end;
+    upload.dirtyBegin = end;
+  } else {
+    upload.MarkClean();
+  }
+  gl_.BufferSubData(target, static_cast<GLintptr>(from), static_cast<GLsizeiptr>(to - from), data.data() + from);
+  return upload.glName;
+}
+
+void GlBackend::Reserve(StreamBuffer& stream, GLenum target, size_t bytes) {
+  size_t at = (stream.used + 15) & ~size_t(15);
+  if (stream.name && at + bytes <= stream.capacity) return;
+  if (!stream.name) gl_.GenBuffers(1, &stream.name);
+  size_t base = target == GL_ELEMENT_ARRAY_BUFFER ? kIndexStreamBytes : kVertexStreamBytes;
+  stream.capacity = std::max(stream.capacity, base);
+  while (stream.capacity < bytes) stream.capacity *= 2;
+  BindBuffer(target, stream.name);
+  gl_.BufferData(target, static_cast<GLsizeiptr>(stream.capacity), nullptr, GL_STREAM_DRAW);
+  stream.used = 0;
+}
+
+size_t GlBackend::Append(StreamBuffer& stream, GLenum target, const void* data, size_t bytes) {
+  size_t at = (stream.used + 15) & ~size_t(15);
+  BindBuffer(target, stream.name);
+  gl_.BufferSubData(target, static_cast<GLintptr>(at), static_cast<GLsizeiptr>(bytes), data);
+  stream.used = at + bytes;
+  return at;
+}
+
+// The key converted vertices are kept under: the buffer's contents, the
+// layout, and the target size or the blend matrices they depend on.
+void GlBackend::ConvertedKey(const DrawCall& call, uint64_t version) {
+  key_.clear();
+  AppendBytes(key_, version);
+  AppendBytes(key_, call.state->vertexShader);
+  AppendBytes(key_, call.vertices.stride);
+  if (call.layout->pretransformed) {
+    AppendBytes(key_, call.targetWidth);
+    AppendBytes(key_, call.targetHeight);
+  } else {
+    AppendBytes(key_, call.blendCount);
+    for (int j = 0; j <= call.blendCount; ++j) AppendBytes(key_, call.state->world[j]);
+  }
+}
+
+// Converts count vertices into converted_.
+void GlBackend::Convert(const DrawCall& call, const uint8_t* vertices, UINT count) {
+  if (call.layout->pretransformed) {
+    converted_.resize(static_cast<size_t>(count) * 4);
+    ConvertPretransformed(vertices, call.vertices.stride, count, call.targetWidth, call.targetHeight,
+                          converted_.data());
+  } else {
+    converted_.resize(static_cast<size_t>(count) * 6);
+    BlendVertices(*call.layout, vertices, call.vertices.stride, count, *call.state, call.blendCount,
+                  converted_.data());
+  }
+}
+
+bool GlBackend::ResolveVertices(const DrawCall& call, ResolvedDraw& r) {
+  const FvfLayout& layout = *call.layout;
+  const UINT stride = call.vertices.stride;
+  bool convert = layout.pretransformed || call.blendCount > 0;
+  GLsizei convertedStride = layout.pretransformed ? kPretransformedStride : kBlendedStride;
+  size_t readBytes = static_cast<size_t>(call.count - 1) * stride + layout.size;
+
+  if (VertexBuffer* vb = call.vertices.buffer) {
+    size_t first = static_cast<size_t>(call.vertices.base) + call.first;
+    bool dynamic = (vb->Usage() & D3DUSAGE_DYNAMIC) != 0;
+    r.vertexBuffer = Upload(vb->upload, vb->Data(), dynamic, GL_ARRAY_BUFFER, first * stride, first * stride + readBytes);
+    r.vertexBase = static_cast<size_t>(call.vertices.base) * stride;
+    r.first = call.first;
+    if (!convert) return true;
+    // Converted vertices sit at the same vertex positions as in the buffer.
+    ConvertedVertices& c = vb->converted;
+    size_t needed = vb->Data().size() / stride * convertedStride;
+    if (!c.glName || c.glBytes < needed) {
+      if (!c.glName) gl_.GenBuffers(1, &c.glName);
+      BindBuffer(GL_ARRAY_BUFFER, c.glName);
+      gl_.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(needed), nullptr, GL_DYNAMIC_DRAW);
+      c.glBytes = needed;
+      c.Forget();
+    }
+    ConvertedKey(call, vb->Version());
+    if (!c.Holds(static_cast<UINT>(first), call.count, key_)) {
+      Convert(call, vb->Data().data() + first * stride, call.count);
+      BindBuffer(GL_ARRAY_BUFFER, c.glName);
+      gl_.BufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(first * convertedStride),
+                        static_cast<GLsizeiptr>(converted_.size() * sizeof(float)), converted_.data());
+      c.Store(static_cast<UINT>(first), call.count, key_);
+    }
+    r.convertedBuffer = c.glName;
+    r.convertedBase = static_cast<size_t>(call.vertices.base) * convertedStride;
+    r.convertedStride = convertedStride;
+    return true;
+  }
+
+  // Caller memory: the vertices the draw reads are streamed, and indices
+  // are made relative to the first of them.
+  const uint8_t* from = call.vertices.memory + (static_cast<size_t>(call.vertices.base) + call.first) * stride;
+  size_t convertedBytes = 0;
+  if (convert) {
+    Convert(call, from, call.count);
+    convertedBytes = converted_.size() * sizeof(float);
+  }
+  Reserve(vertexStream_, GL_ARRAY_BUFFER, readBytes + convertedBytes + 16);
+  r.vertexBuffer = vertexStream_.name;
+  r.vertexBase = Append(vertexStream_, GL_ARRAY_BUFFER, from, readBytes);
+  r.first = 0;
+  if (convert) {
+    r.convertedBuffer = vertexStream_.name;
+    r.convertedBase = Append(vertexStream_, GL_ARRAY_BUFFER, converted_.data(), convertedBytes);
+    r.convertedStride = convertedStride;
+  }
+  return true;
+}
+
+void GlBackend::ResolveIndices(const DrawCall& call, ResolvedDraw& r) {
+  if (!call.indices) return;
+  const IndexSource& ix = *call.indices;
+  r.indexType = ix.size == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+  size_t begin = static_cast<size_t>(ix.start) * ix.size, bytes = static_cast<size_t>(ix.count) * ix.size;
+  if (IndexBuffer* ib = ix.buffer) {
+    bool dynamic = (ib->Usage() & D3DUSAGE_DYNAMIC) != 0;
+    r.indexBuffer = Upload(ib->upload, ib->Data(), dynamic, GL_ELEMENT_ARRAY_BUFFER, begin, begin + bytes);
+    r.indexOffset = begin;
+    return;
+  }
+  const uint8_t* from = ix.memory + begin;
+  if (call.first > 0) {
+    rebasedIndices_.resize(bytes);
+    for (UINT i = 0; i < ix.count; ++i) {
+      if (ix.size == 4) {
+        uint32_t v;
+        std::memcpy(&v, from + 4 * static_cast<size_t>(i), 4);
+        v -= call.first;
+        std::memcpy(&rebasedIndices_[4 * static_cast<size_t>(i)], &v, 4);
+      } else {
+        uint16_t v;
+        std::memcpy(&v, from + 2 * static_cast<size_t>(i), 2);
+        v = static_cast<uint16_t>(v - call.first);
+        std::memcpy(&rebasedIndices_[2 * static_cast<size_t>(i)], &v, 2);
+      }
+    }
+    from = rebasedIndices_.data();
+  }
+  Reserve(indexStream_, GL_ELEMENT_ARRAY_BUFFER, bytes + 16);
+  r.indexBuffer = indexStream_.name;
+  r.indexOffset = Append(indexStream_, GL_ELEMENT_ARRAY_BUFFER, from, bytes);
+}
+
+// ---------------------------------------------------------------- drawing
+
+void GlBackend::SetArrays(const DrawCall& call, const ResolvedDraw& r, bool lighting, bool colourSum) {
+  using S = GlStateShadow;
+  const FvfLayout& layout = *call.layout;
+  const GLsizei stride = static_cast<GLsizei>(call.vertices.stride);
+  const DeviceState& s = *call.state;
+
+  EnableArray(S::kVertexArray, GL_VERTEX_ARRAY, true);
+  if (r.convertedBuffer) {
+    GLint size = layout.pretransformed ? 4 : 3;
+    if (PointerDiffers(S::kVertexPointer, r.convertedBuffer, size, GL_FLOAT, r.convertedStride, r.convertedBase))
+      glVertexPointer(size, GL_FLOAT, r.convertedStride, Offset(r.convertedBase));
+  } else if (PointerDiffers(S::kVertexPointer, r.vertexBuffer, 3, GL_FLOAT, stride, r.vertexBase)) {
+    glVertexPointer(3, GL_FLOAT, stride, Offset(r.vertexBase));
+  }
+
+  // Without a diffuse colour Direct3D uses opaque white.
+  bool diffuse = layout.diffuseOffset >= 0;
+  EnableArray(S::kColourArray, GL_COLOR_ARRAY, diffuse);
+  if (diffuse) {
+    size_t offset = r.vertexBase + layout.diffuseOffset;
+    if (PointerDiffers(S::kColourPointer, r.vertexBuffer, GL_BGRA, GL_UNSIGNED_BYTE, stride, offset))
+      glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, Offset(offset));
+  } else if (shadow_.Differs(S::kCurrentColour, 0xFFFFFFFFu)) {
+    glColor4ub(255, 255, 255, 255);
+  }
+
+  bool normals = lighting && (layout.normalOffset >= 0 || call.blendCount > 0);
+  EnableArray(S::kNormalArray, GL_NORMAL_ARRAY, normals);
+  if (normals) {
+    GLuint buffer = call.blendCount > 0 ? r.convertedBuffer : r.vertexBuffer;
+    size_t offset = call.blendCount > 0 ? r.convertedBase + 3 * sizeof(float) : r.vertexBase + layout.normalOffset;
+    GLsizei normalStride = call.blendCount > 0 ? r.convertedStride : stride;
+    if (PointerDiffers(S::kNormalPointer, buffer, 3, GL_FLOAT, normalStride, offset))
+      glNormalPointer(GL_FLOAT, normalStride, Offset(offset));
+  } else if (lighting && shadow_.Differs(S::kCurrentNormal, 0u)) {
+    glNormal3f(0.0f, 0.0f, 0.0f);
+  }
+
+  // Unlit specular vertex colours are added after texturing.
+  Enable(S::kColourSum, GL_COLOR_SUM, colourSum);
+  EnableArray(S::kSecondaryArray, GL_SECONDARY_COLOR_ARRAY, colourSum);
+  if (colourSum) {
+    size_t offset = r.vertexBase + layout.specularOffset;
+    if (PointerDiffers(S::kSecondaryPointer, r.vertexBuffer, GL_BGRA, GL_UNSIGNED_BYTE, stride, offset))
+      gl_.SecondaryColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, Offset(offset));
+  }
+
+  // Generated coordinates are not offered by the caps; the low bits pick the set.
+  for (int i = 0; i < units_; ++i) {
+    int set = s.stageStates[i][D3DTSS_TEXCOORDINDEX] & 7;
+    bool coordinates = unitUsed_[i] && set < layout.texCount;
+    if (shadow_.Differs(S::kUnitCoordArray + i, coordinates)) {
+      SelectClientUnit(i);
+      if (coordinates) glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+      else glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
+    if (coordinates) {
+      size_t offset = r.vertexBase + layout.texOffset[set];
+      if (PointerDiffers(S::kUnitCoordPointer + i, r.vertexBuffer, layout.texSize[set], GL_FLOAT, stride, offset)) {
+        SelectClientUnit(i);
+        glTexCoordPointer(layout.texSize[set], GL_FLOAT, stride, Offset(offset));
+      }
+    } else if (unitUsed_[i] && shadow_.Differs(S::kUnitCurrentCoord + i, 0u)) {
+      // A set the vertices lack reads as zero.
+      gl_.MultiTexCoord4f(GL_TEXTURE0 + i, 0.0f, 0.0f, 0.0f, 1.0f);
+    }
+  }
 }
 
 void GlBackend::Draw(const DrawCall& call) {
-  if (!call.vertices || call.vertices->empty() || !BindTarget()) return;
+  using S = GlStateShadow;
+  if (call.count == 0 || !BindTarget()) return;
   const DeviceState& s = *call.state;
   const FvfLayout& layout = *call.layout;
   bool pretransformed = layout.pretransformed;
-  ApplyFixedStates(s, pretransformed);
 
+  ResolvedDraw r;
+  if (!ResolveVertices(call, r)) return;
+  ResolveIndices(call, r);
+
+  ApplyFixedStates(s, pretransformed);
   bool lighting = !pretransformed && s.renderStates[D3DRS_LIGHTING];
   if (lighting) {
     ApplyLighting(s, layout);
   } else {
-    glDisable(GL_LIGHTING);
-    glDisable(GL_COLOR_MATERIAL);
+    Enable(S::kLighting, GL_LIGHTING, false);
+    Enable(S::kColourMaterial, GL_COLOR_MATERIAL, false);
   }
   ApplyFog(s, pretransformed);
 
-  glMatrixMode(GL_PROJECTION);
   if (pretransformed) {
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    LoadMatrix(S::kProjection, GL_PROJECTION, IdentityMatrix());
+    LoadMatrix(S::kModelView, GL_MODELVIEW, IdentityMatrix());
   } else {
-    // Direct3D's clip z runs 0..w, GL's -w..w: z' = 2z - w.
-    D3DMATRIX depthFix = IdentityMatrix();
-    depthFix._33 = 2.0f;
-    depthFix._43 = -1.0f;
-    D3DMATRIX projection = MultiplyMatrices(s.projection, depthFix);
-    glLoadMatrixf(&projection.m[0][0]);
-    glMatrixMode(GL_MODELVIEW);
-    D3DMATRIX modelView = call.worldSpace ? s.view : MultiplyMatrices(s.world[0], s.view);
-    glLoadMatrixf(&modelView.m[0][0]);
+    LoadMatrix(S::kProjection, GL_PROJECTION, ClipProjection(s.projection));
+    LoadMatrix(S::kModelView, GL_MODELVIEW, call.blendCount > 0 ? s.view : MultiplyMatrices(s.world[0], s.view));
   }
 
   ApplyStages(call);
-
-  const GlVertex* v = call.vertices->data();
-  glEnableClientState(GL_VERTEX_ARRAY);
-  glVertexPointer(4, GL_FLOAT, sizeof(GlVertex), v->position);
-  glEnableClientState(GL_COLOR_ARRAY);
-  glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(GlVertex), v->diffuse);
-  if (lighting) {
-    glEnableClientState(GL_NORMAL_ARRAY);
-    glNormalPointer(GL_FLOAT, sizeof(GlVertex), v->normal);
-  } else {
-    glDisableClientState(GL_NORMAL_ARRAY);
-  }
-  // Unlit specular vertex colours are added after texturing.
   bool colourSum = !lighting && s.renderStates[D3DRS_SPECULARENABLE] && layout.specularOffset >= 0 &&
                    gl_.SecondaryColorPointer;
-  if (colourSum) {
-    glEnable(GL_COLOR_SUM);
-    glEnableClientState(GL_SECONDARY_COLOR_ARRAY);
-    gl_.SecondaryColorPointer(3, GL_UNSIGNED_BYTE, sizeof(GlVertex), v->specular);
-  } else {
-    glDisable(GL_COLOR_SUM);
-    glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
-  }
+  SetArrays(call, r, lighting, colourSum);
 
   GLenum mode = PrimitiveMode(call.type);
-  if (call.indices)
-    glDrawElements(mode, static_cast<GLsizei>(call.indices->size()), GL_UNSIGNED_INT, call.indices->data());
-  else
-    glDrawArrays(mode, 0, static_cast<GLsizei>(call.vertices->size()));
+  if (call.indices) {
+    BindBuffer(GL_ELEMENT_ARRAY_BUFFER, r.indexBuffer);
+    gl_.DrawRangeElements(mode, r.first, r.first + call.count - 1, static_cast<GLsizei>(call.indices->count),
+                          r.indexType, Offset(r.indexOffset));
+  } else {
+    glDrawArrays(mode, static_cast<GLint>(r.first), static_cast<GLsizei>(call.count));
+  }
+
+  positionsSinceFlush_ += call.indices ? call.indices->count : call.count;
+  if (positionsSinceFlush_ >= kFlushAfterPositions) {
+    glFlush();
+    positionsSinceFlush_ = 0;
+  }
+
+  // GL leaves its current values undefined for the arrays a draw read, and
+  // vertex colours that feed the material change it.
+  if (layout.diffuseOffset >= 0) shadow_.Forget(S::kCurrentColour);
+  if (lighting) shadow_.Forget(S::kCurrentNormal);
+  shadow_.Forget(S::kUnitCurrentCoord, kStageCount);
+  if (lighting && layout.diffuseOffset >= 0) shadow_.Forget(S::kMaterial);
+}
+
+void GlBackend::Replay(const RecordedFrame& frame) {
+  if (!BindTarget() || frame.indices.empty()) return;
+  using Vertex = RecordedFrame::Vertex;
+  if (!replayVertices_) {
+    gl_.GenBuffers(1, &replayVertices_);
+    gl_.GenBuffers(1, &replayIndices_);
+  }
+  if (replayedStamp_ != frame.stamp) {
+    gl_.BindBuffer(GL_ARRAY_BUFFER, replayVertices_);
+    gl_.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(frame.vertices.size() * sizeof(Vertex)),
+                   frame.vertices.data(), GL_STATIC_DRAW);
+    gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, replayIndices_);
+    gl_.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(frame.indices.size() * sizeof(uint32_t)),
+                   frame.indices.data(), GL_STATIC_DRAW);
+    replayedStamp_ = frame.stamp;
+  }
+  // One state for the whole frame, the simplest a frame needs: vertex
+  // colours, depth-tested, nothing else.
+  glViewport(0, 0, static_cast<GLsizei>(width_), static_cast<GLsizei>(height_));
+  glDepthRange(0.0, 1.0);
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_STENCIL_TEST);
+  glDisable(GL_BLEND);
+  glDisable(GL_ALPHA_TEST);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_FOG);
+  glDisable(GL_COLOR_SUM);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_TRUE);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glShadeModel(GL_SMOOTH);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  for (int i = units_ - 1; i >= 0; --i) {
+    gl_.ActiveTexture(GL_TEXTURE0 + i);
+    gl_.ClientActiveTexture(GL_TEXTURE0 + i);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisable(GL_TEXTURE_2D);
+  }
+  glDisableClientState(GL_NORMAL_ARRAY);
+  glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
+  gl_.BindBuffer(GL_ARRAY_BUFFER, replayVertices_);
+  gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, replayIndices_);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glVertexPointer(4, GL_FLOAT, sizeof(Vertex), Offset(offsetof(Vertex, clip)));
+  glEnableClientState(GL_COLOR_ARRAY);
+  glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, sizeof(Vertex), Offset(offsetof(Vertex, colour)));
+  for (const RecordedFrame::Draw& draw : frame.draws)
+    if (draw.indexCount)
+      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(draw.indexCount), GL_UNSIGNED_INT,
+                     Offset(draw.firstIndex * sizeof(uint32_t)));
+  // Everything above went round the shadow.
+  shadow_.ForgetAll();
+  shadow_.Differs(GlStateShadow::kFramebuffer, framebuffer_);
 }
 
 }  // namespace

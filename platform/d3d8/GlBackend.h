@@ -1,7 +1,8 @@
 #pragma once
 // The OpenGL 2.1 fixed-function back end. The back buffer is a framebuffer
 // object of the size the presentation parameters ask for; Present scales it
-// onto the window.
+// onto the window. Draws read vertex and index buffer objects; GL state is
+// sent only where it changed.
 #include <functional>
 #include <memory>
 

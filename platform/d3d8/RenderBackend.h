@@ -12,15 +12,42 @@
 namespace d3d8 {
 
 class Texture;
+struct RecordedFrame;
+class VertexBuffer;
+class IndexBuffer;
+
+// Where a draw's vertices come from: a vertex buffer (which the back end
+// keeps in a GL buffer object) or caller memory that lives for the call.
+// Vertex i (an index value, or a position in a non-indexed draw) starts at
+// byte (base + i) * stride.
+struct VertexSource {
+  VertexBuffer* buffer = nullptr;
+  const uint8_t* memory = nullptr;
+  UINT stride = 0;
+  UINT base = 0;
+};
+
+// Where an indexed draw's indices come from, in either kind of storage.
+struct IndexSource {
+  IndexBuffer* buffer = nullptr;
+  const uint8_t* memory = nullptr;
+  UINT size = 2;    // bytes per index
+  UINT start = 0;   // first index read
+  UINT count = 0;
+};
 
 struct DrawCall {
   const DeviceState* state = nullptr;
   D3DPRIMITIVETYPE type = D3DPT_TRIANGLELIST;
   const FvfLayout* layout = nullptr;
-  const std::vector<GlVertex>* vertices = nullptr;
-  const std::vector<uint32_t>* indices = nullptr;  // null: draw the vertices in order
-  bool worldSpace = false;                          // positions already blended into world space
-  Texture* textures[kStageCount] = {};              // the textures of the stages, if any
+  VertexSource vertices;
+  // The vertices the draw reads: [first, first + count). A non-indexed
+  // draw draws them in order; an indexed draw's indices lie among them.
+  UINT first = 0;
+  UINT count = 0;
+  const IndexSource* indices = nullptr;  // null: draw the vertices in order
+  int blendCount = 0;                    // world matrices blended on the processor (0: none)
+  Texture* textures[kStageCount] = {};   // the textures of the stages, if any
   UINT targetWidth = 0;
   UINT targetHeight = 0;
 };
@@ -38,7 +65,12 @@ class RenderBackend {
   // Shows the back buffer, scaled to the window.
   virtual void Present(const RECT* source, const RECT* dest) = 0;
   virtual void DeleteTexture(unsigned name) = 0;
+  virtual void DeleteBuffer(unsigned name) = 0;
   virtual UINT MaxTextureSize() = 0;
+  // For the frame benchmark: draws a recorded frame's triangles into the
+  // back buffer through plain buffer objects, one GL draw per recorded draw
+  // and no state changes between them.
+  virtual void Replay(const RecordedFrame& frame) {}
 };
 
 }  // namespace d3d8

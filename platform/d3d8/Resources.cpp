@@ -100,6 +100,12 @@ HRESULT LockSurfaceMemory(SurfaceMemory& memory, D3DFORMAT format, D3DLOCKED_REC
   return D3D_OK;
 }
 
+bool TextureSampling::Same(const TextureSampling& o) const {
+  return known && o.known && baseLevel == o.baseLevel && maxLevel == o.maxLevel && minFilter == o.minFilter &&
+         mipFilter == o.mipFilter && magFilter == o.magFilter && addressU == o.addressU && addressV == o.addressV &&
+         border == o.border;
+}
+
 // ---------------------------------------------------------------- Texture
 
 Texture::Texture(Device* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool)
@@ -124,6 +130,7 @@ Texture::~Texture() {
 void Texture::Orphan() {
   glName = 0;
   dirty = true;
+  glSampling.known = false;
   ResourceCore::Orphan();
 }
 
@@ -270,9 +277,68 @@ HRESULT Surface::UnlockRect() {
 
 // ---------------------------------------------------------------- buffers
 
+void BufferUpload::MarkDirty(size_t begin, size_t end) {
+  if (begin >= end) return;
+  if (!Dirty()) {
+    dirtyBegin = begin;
+    dirtyEnd = end;
+  } else {
+    dirtyBegin = std::min(dirtyBegin, begin);
+    dirtyEnd = std::max(dirtyEnd, end);
+  }
+}
+
+bool ConvertedVertices::Holds(UINT first, UINT count, const std::vector<uint8_t>& key) const {
+  for (const Range& r : ranges)
+    if (r.first == first && r.count == count) return r.key == key;
+  return false;
+}
+
+void ConvertedVertices::Store(UINT first, UINT count, const std::vector<uint8_t>& key) {
+  uint64_t end = uint64_t(first) + count;
+  ranges.erase(std::remove_if(ranges.begin(), ranges.end(),
+                              [&](const Range& r) { return r.first < end && first < uint64_t(r.first) + r.count; }),
+               ranges.end());
+  // Drawn ranges are few; a buffer drawn in many pieces keeps the latest.
+  if (ranges.size() >= 64) ranges.erase(ranges.begin());
+  ranges.push_back({first, count, key});
+}
+
+void ScanIndexBounds(const uint8_t* data, UINT indexSize, UINT count, uint32_t& lowest, uint32_t& highest) {
+  uint32_t low = UINT32_MAX, high = 0;
+  if (indexSize == 4) {
+    for (UINT i = 0; i < count; ++i) {
+      uint32_t index;
+      std::memcpy(&index, data + 4 * size_t(i), 4);
+      low = std::min(low, index);
+      high = std::max(high, index);
+    }
+  } else {
+    for (UINT i = 0; i < count; ++i) {
+      uint16_t index;
+      std::memcpy(&index, data + 2 * size_t(i), 2);
+      low = std::min<uint32_t>(low, index);
+      high = std::max<uint32_t>(high, index);
+    }
+  }
+  lowest = count ? low : 0;
+  highest = high;
+}
+
 VertexBuffer::VertexBuffer(Device* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool)
     : Buffer(device, length, usage, pool), fvf_(fvf) {}
-VertexBuffer::~VertexBuffer() = default;
+VertexBuffer::~VertexBuffer() {
+  if (!OwnerDevice()) return;
+  if (upload.glName) OwnerDevice()->Backend()->DeleteBuffer(upload.glName);
+  if (converted.glName) OwnerDevice()->Backend()->DeleteBuffer(converted.glName);
+}
+
+void VertexBuffer::Orphan() {
+  upload = BufferUpload();
+  upload.MarkDirty(0, data_.size());
+  converted = ConvertedVertices();
+  ResourceCore::Orphan();
+}
 
 HRESULT VertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* desc) {
   if (!desc) return D3DERR_INVALIDCALL;
@@ -282,7 +348,34 @@ HRESULT VertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* desc) {
 
 IndexBuffer::IndexBuffer(Device* device, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool)
     : Buffer(device, length, usage, pool), format_(format) {}
-IndexBuffer::~IndexBuffer() = default;
+IndexBuffer::~IndexBuffer() {
+  if (OwnerDevice() && upload.glName) OwnerDevice()->Backend()->DeleteBuffer(upload.glName);
+}
+
+void IndexBuffer::Orphan() {
+  upload = BufferUpload();
+  upload.MarkDirty(0, data_.size());
+  ResourceCore::Orphan();
+}
+
+bool IndexBuffer::IndexBounds(UINT start, UINT count, uint32_t& lowest, uint32_t& highest) {
+  size_t size = IndexSize();
+  if ((uint64_t(start) + count) * size > data_.size()) return false;
+  if (boundsVersion_ != version_) {
+    bounds_.clear();
+    boundsVersion_ = version_;
+  }
+  for (const Bounds& b : bounds_)
+    if (b.start == start && b.count == count) {
+      lowest = b.lowest;
+      highest = b.highest;
+      return true;
+    }
+  ScanIndexBounds(data_.data() + start * size, IndexSize(), count, lowest, highest);
+  if (bounds_.size() >= 256) bounds_.clear();
+  bounds_.push_back({start, count, lowest, highest});
+  return true;
+}
 
 HRESULT IndexBuffer::GetDesc(D3DINDEXBUFFER_DESC* desc) {
   if (!desc) return D3DERR_INVALIDCALL;

@@ -1,12 +1,14 @@
 #pragma once
 // Textures, surfaces, vertex and index buffers. They keep their contents in
 // system memory (so Reset never loses them and locks are plain pointers);
-// textures are uploaded to GL when first drawn after a change.
+// the GL back end copies them into GL objects when they are first drawn
+// after a change.
 // Reference counts are direct references only: a resource does not hold its
 // device, and a device that goes away first leaves its resources orphaned
 // (still lockable, no longer drawable).
 #include <d3d8.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -58,6 +60,16 @@ struct SurfaceMemory {
 
 HRESULT LockSurfaceMemory(SurfaceMemory& memory, D3DFORMAT format, D3DLOCKED_RECT* locked, const RECT* rect);
 
+// How a texture is sampled, in Direct3D's values: what the back end last
+// gave GL for it, so that unchanged parameters are not sent again.
+struct TextureSampling {
+  DWORD baseLevel = 0, maxLevel = 0, minFilter = 0, mipFilter = 0, magFilter = 0;
+  DWORD addressU = 0, addressV = 0, border = 0;
+  bool known = false;
+
+  bool Same(const TextureSampling& other) const;
+};
+
 class Texture final : public IDirect3DTexture8, public ResourceCore {
  public:
   Texture(Device* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool);
@@ -93,6 +105,7 @@ class Texture final : public IDirect3DTexture8, public ResourceCore {
   // GL state of the texture, managed by the GL back end.
   unsigned glName = 0;
   bool dirty = true;
+  TextureSampling glSampling;
 
  private:
   D3DFORMAT format_;
@@ -136,11 +149,26 @@ class Surface final : public IDirect3DSurface8, public ResourceCore {
   SurfaceMemory own_;
 };
 
+// The bytes of a vertex or index buffer that changed since the back end
+// last copied them into its GL buffer object, and that object's name.
+struct BufferUpload {
+  unsigned glName = 0;
+  size_t dirtyBegin = 0;  // bytes [dirtyBegin, dirtyEnd) wait to be uploaded
+  size_t dirtyEnd = 0;
+  bool discarded = false;  // locked with D3DLOCK_DISCARD since the last upload
+
+  bool Dirty() const { return dirtyBegin < dirtyEnd; }
+  void MarkDirty(size_t begin, size_t end);
+  void MarkClean() { dirtyBegin = dirtyEnd = 0; discarded = false; }
+};
+
 template <typename Interface, typename Desc>
 class Buffer : public Interface, public ResourceCore {
  public:
   Buffer(Device* device, UINT length, DWORD usage, D3DPOOL pool)
-      : ResourceCore(device), usage_(usage), pool_(pool), data_(length) {}
+      : ResourceCore(device), usage_(usage), pool_(pool), data_(length) {
+    upload.MarkDirty(0, length);
+  }
 
   HRESULT QueryInterface(REFIID, void** object) override {
     if (object) *object = nullptr;
@@ -166,22 +194,65 @@ class Buffer : public Interface, public ResourceCore {
     if (size == 0 && offset == 0) size = static_cast<UINT>(data_.size());
     if (static_cast<uint64_t>(offset) + size > data_.size()) return D3DERR_INVALIDCALL;
     ++locks_;
+    // What a writable lock covers is uploaded again once it is unlocked.
+    if (!(flags & D3DLOCK_READONLY)) {
+      pendingBegin_ = std::min<size_t>(pendingBegin_, offset);
+      pendingEnd_ = std::max<size_t>(pendingEnd_, static_cast<size_t>(offset) + size);
+      if (flags & D3DLOCK_DISCARD) pendingDiscard_ = true;
+    }
     *data = data_.data() + offset;
     return D3D_OK;
   }
   HRESULT Unlock() override {
     if (locks_ == 0) return D3DERR_INVALIDCALL;
-    --locks_;
+    if (--locks_ == 0 && pendingBegin_ < pendingEnd_) {
+      upload.MarkDirty(pendingBegin_, pendingEnd_);
+      upload.discarded = upload.discarded || pendingDiscard_;
+      pendingBegin_ = SIZE_MAX;
+      pendingEnd_ = 0;
+      pendingDiscard_ = false;
+      ++version_;
+    }
     return D3D_OK;
   }
 
   const std::vector<uint8_t>& Data() const { return data_; }
+  DWORD Usage() const { return usage_; }
+  // Changes with every unlock that may have written the contents.
+  uint64_t Version() const { return version_; }
+
+  // The GL copy, kept by the back end.
+  BufferUpload upload;
 
  protected:
   DWORD usage_;
   D3DPOOL pool_;
   std::vector<uint8_t> data_;
   int locks_ = 0;
+  size_t pendingBegin_ = SIZE_MAX;
+  size_t pendingEnd_ = 0;
+  bool pendingDiscard_ = false;
+  uint64_t version_ = 0;
+};
+
+// Vertices converted on the processor for what GL's fixed function cannot
+// take as they are (screen-space positions, blended positions), kept with
+// the key they were converted under until the buffer or the key changes.
+struct ConvertedVertices {
+  struct Range {
+    UINT first = 0;
+    UINT count = 0;
+    std::vector<uint8_t> key;
+  };
+  unsigned glName = 0;
+  size_t glBytes = 0;
+  std::vector<Range> ranges;
+
+  // Whether [first, first + count) holds what key describes.
+  bool Holds(UINT first, UINT count, const std::vector<uint8_t>& key) const;
+  // [first, first + count) now holds key; ranges it overlaps are forgotten.
+  void Store(UINT first, UINT count, const std::vector<uint8_t>& key);
+  void Forget() { ranges.clear(); }
 };
 
 class VertexBuffer final : public Buffer<IDirect3DVertexBuffer8, D3DVERTEXBUFFER_DESC> {
@@ -190,6 +261,9 @@ class VertexBuffer final : public Buffer<IDirect3DVertexBuffer8, D3DVERTEXBUFFER
   ~VertexBuffer() override;
   D3DRESOURCETYPE GetType() override { return D3DRTYPE_VERTEXBUFFER; }
   HRESULT GetDesc(D3DVERTEXBUFFER_DESC* desc) override;
+  void Orphan() override;
+
+  ConvertedVertices converted;
 
  private:
   DWORD fvf_;
@@ -201,10 +275,26 @@ class IndexBuffer final : public Buffer<IDirect3DIndexBuffer8, D3DINDEXBUFFER_DE
   ~IndexBuffer() override;
   D3DRESOURCETYPE GetType() override { return D3DRTYPE_INDEXBUFFER; }
   HRESULT GetDesc(D3DINDEXBUFFER_DESC* desc) override;
+  void Orphan() override;
   D3DFORMAT Format() const { return format_; }
+  UINT IndexSize() const { return format_ == D3DFMT_INDEX32 ? 4 : 2; }
+
+  // The smallest and largest of count indices from start; false when they
+  // run past the buffer. Remembered until the contents change, since the
+  // same ranges are drawn frame after frame.
+  bool IndexBounds(UINT start, UINT count, uint32_t& lowest, uint32_t& highest);
 
  private:
+  struct Bounds {
+    UINT start, count;
+    uint32_t lowest, highest;
+  };
   D3DFORMAT format_;
+  std::vector<Bounds> bounds_;
+  uint64_t boundsVersion_ = 0;
 };
+
+// The smallest and largest of count 16- or 32-bit little-endian indices.
+void ScanIndexBounds(const uint8_t* data, UINT indexSize, UINT count, uint32_t& lowest, uint32_t& highest);
 
 }  // namespace d3d8

@@ -37,13 +37,6 @@ FvfLayout DescribeFvf(DWORD fvf) {
   return l;
 }
 
-void ArgbToRgba(DWORD argb, uint8_t out[4]) {
-  out[0] = (argb >> 16) & 0xFF;
-  out[1] = (argb >> 8) & 0xFF;
-  out[2] = argb & 0xFF;
-  out[3] = argb >> 24;
-}
-
 void MapPretransformed(float x, float y, float z, float rhw, UINT targetWidth, UINT targetHeight,
                        float clip[4]) {
   float w = (rhw != 0.0f) ? 1.0f / rhw : 1.0f;
@@ -55,6 +48,13 @@ void MapPretransformed(float x, float y, float z, float rhw, UINT targetWidth, U
   clip[1] = ndcY * w;
   clip[2] = ndcZ * w;
   clip[3] = w;
+}
+
+D3DMATRIX ClipProjection(const D3DMATRIX& projection) {
+  D3DMATRIX depthFix = IdentityMatrix();
+  depthFix._33 = 2.0f;
+  depthFix._43 = -1.0f;
+  return MultiplyMatrices(projection, depthFix);
 }
 
 int BlendMatrixCount(DWORD vertexBlend, int weightsInVertex) {
@@ -79,58 +79,41 @@ float ReadFloat(const uint8_t* p) {
   return f;
 }
 
-DWORD ReadDword(const uint8_t* p) {
-  DWORD d;
-  std::memcpy(&d, p, 4);
-  return d;
-}
-
 }  // namespace
 
-void DecodeVertices(const FvfLayout& layout, const uint8_t* data, UINT stride, UINT count,
-                    const DeviceState& state, int blendCount, UINT targetWidth, UINT targetHeight,
-                    std::vector<GlVertex>& out) {
-  out.resize(count);
+void ConvertPretransformed(const uint8_t* data, UINT stride, UINT count, UINT targetWidth, UINT targetHeight,
+                           float* clip) {
   for (UINT i = 0; i < count; ++i) {
     const uint8_t* v = data + static_cast<size_t>(i) * stride;
-    GlVertex& g = out[i];
-    std::memset(&g, 0, sizeof g);
+    MapPretransformed(ReadFloat(v), ReadFloat(v + 4), ReadFloat(v + 8), ReadFloat(v + 12), targetWidth, targetHeight,
+                      clip + 4 * static_cast<size_t>(i));
+  }
+}
+
+void BlendVertices(const FvfLayout& layout, const uint8_t* data, UINT stride, UINT count,
+                   const DeviceState& state, int blendCount, float* out) {
+  for (UINT i = 0; i < count; ++i) {
+    const uint8_t* v = data + static_cast<size_t>(i) * stride;
     float pos[3] = {ReadFloat(v), ReadFloat(v + 4), ReadFloat(v + 8)};
     float normal[3] = {0, 0, 0};
     if (layout.normalOffset >= 0)
       for (int k = 0; k < 3; ++k) normal[k] = ReadFloat(v + layout.normalOffset + 4 * k);
-
-    if (layout.pretransformed) {
-      MapPretransformed(pos[0], pos[1], pos[2], ReadFloat(v + 12), targetWidth, targetHeight, g.position);
-    } else if (blendCount > 0) {
-      // Sum of w_j * (v * M_j) for j < n, plus the remaining weight on M_n.
-      float acc[3] = {0, 0, 0}, accN[3] = {0, 0, 0}, rest = 1.0f;
-      for (int j = 0; j <= blendCount; ++j) {
-        float w = j < blendCount ? ReadFloat(v + 12 + 4 * j) : rest;
-        if (j < blendCount) rest -= w;
-        float p[3], n[3];
-        TransformPoint(pos, state.world[j], p);
-        TransformNormal(normal, state.world[j], n);
-        for (int k = 0; k < 3; ++k) {
-          acc[k] += w * p[k];
-          accN[k] += w * n[k];
-        }
+    // Sum of w_j * (v * M_j) for j < n, plus the remaining weight on M_n.
+    float acc[3] = {0, 0, 0}, accN[3] = {0, 0, 0}, rest = 1.0f;
+    for (int j = 0; j <= blendCount; ++j) {
+      float w = j < blendCount ? ReadFloat(v + 12 + 4 * j) : rest;
+      if (j < blendCount) rest -= w;
+      float p[3], n[3];
+      TransformPoint(pos, state.world[j], p);
+      TransformNormal(normal, state.world[j], n);
+      for (int k = 0; k < 3; ++k) {
+        acc[k] += w * p[k];
+        accN[k] += w * n[k];
       }
-      std::memcpy(g.position, acc, sizeof acc);
-      g.position[3] = 1.0f;
-      std::memcpy(normal, accN, sizeof accN);
-    } else {
-      std::memcpy(g.position, pos, sizeof pos);
-      g.position[3] = 1.0f;
     }
-    std::memcpy(g.normal, normal, sizeof normal);
-    // Without a diffuse colour Direct3D uses opaque white, without specular black.
-    ArgbToRgba(layout.diffuseOffset >= 0 ? ReadDword(v + layout.diffuseOffset) : 0xFFFFFFFF, g.diffuse);
-    ArgbToRgba(layout.specularOffset >= 0 ? ReadDword(v + layout.specularOffset) : 0, g.specular);
-    for (int t = 0; t < layout.texCount; ++t) {
-      g.tex[t][3] = 1.0f;
-      for (int k = 0; k < layout.texSize[t]; ++k) g.tex[t][k] = ReadFloat(v + layout.texOffset[t] + 4 * k);
-    }
+    float* o = out + 6 * static_cast<size_t>(i);
+    std::memcpy(o, acc, sizeof acc);
+    std::memcpy(o + 3, accN, sizeof accN);
   }
 }
 

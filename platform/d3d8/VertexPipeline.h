@@ -1,8 +1,9 @@
 #pragma once
-// CPU side of vertex processing: reading flexible-vertex-format data,
-// mapping pre-transformed (screen-space) vertices to GL clip space with
-// Direct3D's pixel-centre rule, and non-indexed vertex blending, which GL's
-// fixed function lacks. Pure functions, tested without a context.
+// CPU side of vertex processing: the layout of flexible-vertex-format data
+// (which GL reads as it is), mapping pre-transformed (screen-space)
+// vertices to GL clip space with Direct3D's pixel-centre rule, and
+// non-indexed vertex blending, which GL's fixed function lacks. Pure
+// functions, tested without a context.
 #include <d3d8.h>
 
 #include <cstdint>
@@ -30,19 +31,6 @@ struct FvfLayout {
 // reserved bits set.
 FvfLayout DescribeFvf(DWORD fvf);
 
-// A vertex ready for GL: position (object, world or clip space), normal,
-// colours as RGBA bytes, and up to eight coordinate sets.
-struct GlVertex {
-  float position[4];
-  float normal[3];
-  uint8_t diffuse[4];
-  uint8_t specular[4];
-  float tex[8][4];
-};
-
-// Direct3D ARGB to GL's RGBA byte order.
-void ArgbToRgba(DWORD argb, uint8_t out[4]);
-
 // Screen-space (x, y, z, rhw) to clip space for a target of the given size:
 // Direct3D puts pixel centres on integers, GL at +0.5, and y runs downwards.
 // The position is scaled by 1/rhw so that interpolation stays perspective
@@ -50,16 +38,24 @@ void ArgbToRgba(DWORD argb, uint8_t out[4]);
 void MapPretransformed(float x, float y, float z, float rhw, UINT targetWidth, UINT targetHeight,
                        float clip[4]);
 
+// The projection as GL takes it: Direct3D's clip z runs 0..w, GL's -w..w,
+// so z' = 2z - w.
+D3DMATRIX ClipProjection(const D3DMATRIX& projection);
+
 // The number of world matrices a draw blends with (0: no blending), from
 // D3DRS_VERTEXBLEND and the weights the vertices carry.
 int BlendMatrixCount(DWORD vertexBlend, int weightsInVertex);
 
-// Decodes count vertices starting at data (stride bytes apart). With
-// blendCount > 0 positions and normals are blended into world space with
-// world[0..blendCount]; pre-transformed positions are mapped to clip space.
-void DecodeVertices(const FvfLayout& layout, const uint8_t* data, UINT stride, UINT count,
-                    const DeviceState& state, int blendCount, UINT targetWidth, UINT targetHeight,
-                    std::vector<GlVertex>& out);
+// Screen-space positions of count vertices (stride bytes apart) to clip
+// space for a target of the given size: four floats per vertex into clip.
+void ConvertPretransformed(const uint8_t* data, UINT stride, UINT count, UINT targetWidth, UINT targetHeight,
+                           float* clip);
+
+// Positions and normals of count vertices (stride bytes apart) blended into
+// world space with world[0..blendCount]: six floats per vertex into out
+// (position, then normal; a zero normal where the vertices have none).
+void BlendVertices(const FvfLayout& layout, const uint8_t* data, UINT stride, UINT count,
+                   const DeviceState& state, int blendCount, float* out);
 
 // The number of vertices a draw of primitiveCount primitives uses; 0 for an
 // unknown type.

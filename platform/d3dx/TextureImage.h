@@ -30,8 +30,10 @@ bool DecodeDds(const uint8_t* data, size_t size, ArgbImage& image, D3DXIMAGE_INF
 void DecodeDxtBlock(D3DFORMAT format, const uint8_t* block, uint32_t pixels[16]);
 
 // Scales to width x height with the filter's kind (D3DX_FILTER_*; NONE
-// copies to the top-left corner and leaves the rest transparent black).
-ArgbImage ScaleImage(const ArgbImage& source, UINT width, UINT height, DWORD filter);
+// copies to the top-left corner and leaves the rest transparent black). A
+// source of that size already comes back as it is, without a copy when it
+// is moved in.
+ArgbImage ScaleImage(ArgbImage source, UINT width, UINT height, DWORD filter);
 // The next mip level of the given size: 2x2 averages, or the top-left pixel
 // of each 2x2 for point and none.
 ArgbImage HalveImage(const ArgbImage& source, UINT width, UINT height, DWORD filter);

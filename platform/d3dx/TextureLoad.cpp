@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "TextureImage.h"
@@ -106,9 +107,8 @@ HRESULT MakeTexture(IDirect3DDevice8* device, ArgbImage& image, const D3DXIMAGE_
     D3DSURFACE_DESC desc;
     hr = created->GetLevelDesc(i, &desc);
     if (SUCCEEDED(hr)) {
-      level = i == 0 ? d3dxtex::ScaleImage(image, desc.Width, desc.Height, filter)
+      level = i == 0 ? d3dxtex::ScaleImage(std::move(image), desc.Width, desc.Height, filter)
                      : d3dxtex::HalveImage(level, desc.Width, desc.Height, mipFilter);
-      if (i == 0) image = ArgbImage();
       hr = FillLevel(created, i, textureFormat, level);
     }
     if (FAILED(hr)) {

@@ -56,21 +56,23 @@ uint32_t Scale8(uint32_t value, uint32_t max) { return (value * max + 127) / 255
 
 }  // namespace
 
-ArgbImage ScaleImage(const ArgbImage& source, UINT width, UINT height, DWORD filter) {
+ArgbImage ScaleImage(ArgbImage source, UINT width, UINT height, DWORD filter) {
+  // The common case, an image already of the texture's size, is handed on.
+  if (width == source.Width && height == source.Height) return source;
   ArgbImage out;
   out.Width = width;
   out.Height = height;
-  out.Pixels.assign(size_t(width) * height, 0);
-  if (source.Width == 0 || source.Height == 0 || width == 0 || height == 0) return out;
-  if (width == source.Width && height == source.Height) {
-    out.Pixels = source.Pixels;
+  if (source.Width == 0 || source.Height == 0 || width == 0 || height == 0) {
+    out.Pixels.assign(size_t(width) * height, 0);
     return out;
   }
+  // Every pixel is written once, in order: no buffer is cleared first.
+  out.Pixels.reserve(size_t(width) * height);
   DWORD kind = Kind(filter);
   if (kind == D3DX_FILTER_NONE) {
-    for (UINT y = 0; y < std::min(height, source.Height); ++y)
-      for (UINT x = 0; x < std::min(width, source.Width); ++x)
-        out.Pixels[size_t(y) * width + x] = source.Pixels[size_t(y) * source.Width + x];
+    for (UINT y = 0; y < height; ++y)
+      for (UINT x = 0; x < width; ++x)
+        out.Pixels.push_back(x < source.Width && y < source.Height ? source.Pixels[size_t(y) * source.Width + x] : 0);
     return out;
   }
   if (kind == D3DX_FILTER_POINT) {
@@ -78,21 +80,23 @@ ArgbImage ScaleImage(const ArgbImage& source, UINT width, UINT height, DWORD fil
       UINT sy = UINT((uint64_t(y) * 2 + 1) * source.Height / (uint64_t(height) * 2));
       for (UINT x = 0; x < width; ++x) {
         UINT sx = UINT((uint64_t(x) * 2 + 1) * source.Width / (uint64_t(width) * 2));
-        out.Pixels[size_t(y) * width + x] = source.Pixels[size_t(sy) * source.Width + sx];
+        out.Pixels.push_back(source.Pixels[size_t(sy) * source.Width + sx]);
       }
     }
     return out;
   }
   // Linear, triangle and box: a separable tent filter, rows first.
   Taps across = TentTaps(source.Width, width), down = TentTaps(source.Height, height);
-  std::vector<float> rows(size_t(width) * source.Height * 4);
+  std::vector<float> rows;
+  rows.reserve(size_t(width) * source.Height * 4);
   for (UINT y = 0; y < source.Height; ++y)
     for (UINT x = 0; x < width; ++x) {
-      float* c = &rows[(size_t(y) * width + x) * 4];
+      float c[4] = {0, 0, 0, 0};
       for (auto [sx, weight] : across.Of[x]) {
         uint32_t p = source.Pixels[size_t(y) * source.Width + sx];
         for (int k = 0; k < 4; ++k) c[k] += weight * float(Channel(p, 8 * k));
       }
+      rows.insert(rows.end(), c, c + 4);
     }
   for (UINT y = 0; y < height; ++y)
     for (UINT x = 0; x < width; ++x) {
@@ -101,7 +105,7 @@ ArgbImage ScaleImage(const ArgbImage& source, UINT width, UINT height, DWORD fil
         const float* r = &rows[(size_t(sy) * width + x) * 4];
         for (int k = 0; k < 4; ++k) c[k] += weight * r[k];
       }
-      out.Pixels[size_t(y) * width + x] = Pack(c);
+      out.Pixels.push_back(Pack(c));
     }
   return out;
 }
@@ -110,14 +114,17 @@ ArgbImage HalveImage(const ArgbImage& source, UINT width, UINT height, DWORD fil
   ArgbImage out;
   out.Width = width;
   out.Height = height;
-  out.Pixels.assign(size_t(width) * height, 0);
-  if (source.Width == 0 || source.Height == 0) return out;
+  if (source.Width == 0 || source.Height == 0) {
+    out.Pixels.assign(size_t(width) * height, 0);
+    return out;
+  }
+  out.Pixels.reserve(size_t(width) * height);
   DWORD kind = Kind(filter);
   for (UINT y = 0; y < height; ++y)
     for (UINT x = 0; x < width; ++x) {
       UINT x0 = std::min(source.Width - 1, x * 2), y0 = std::min(source.Height - 1, y * 2);
       if (kind == D3DX_FILTER_NONE || kind == D3DX_FILTER_POINT) {
-        out.Pixels[size_t(y) * width + x] = source.Pixels[size_t(y0) * source.Width + x0];
+        out.Pixels.push_back(source.Pixels[size_t(y0) * source.Width + x0]);
         continue;
       }
       UINT x1 = std::min(source.Width - 1, x0 + 1), y1 = std::min(source.Height - 1, y0 + 1);
@@ -126,7 +133,7 @@ ArgbImage HalveImage(const ArgbImage& source, UINT width, UINT height, DWORD fil
       float c[4];
       for (int k = 0; k < 4; ++k)
         c[k] = (Channel(p[0], 8 * k) + Channel(p[1], 8 * k) + Channel(p[2], 8 * k) + Channel(p[3], 8 * k)) / 4.0f;
-      out.Pixels[size_t(y) * width + x] = Pack(c);
+      out.Pixels.push_back(Pack(c));
     }
   return out;
 }

@@ -2,6 +2,10 @@
 // SetCursor, the position in screen coordinates and the clip rectangle.
 // SDL has one cursor for all windows; the layer sets it only when what it
 // shows changes, so that a cursor the Direct3D layer installs stays put.
+// Where warps are refused, the pointer of a window the cursor is clipped to
+// is held in relative mode (PointerHold.h).
+#include "PointerHold.h"
+#include "SdlMessages.h"
 #include "Win32Internal.h"
 #include "win_sdl.h"
 
@@ -48,7 +52,39 @@ Window* WindowAt(int x, int y) {
   return found;
 }
 
+// Moves the pointer to a client point of the window. SDL's confinement to
+// a rectangle (X11) refuses warps, so the rectangle is lifted for the jump.
+void WarpInside(const Window& window, POINT client) {
+  const SDL_Rect* confined = SDL_GetWindowMouseRect(window.sdl);
+  const SDL_Rect confinement = confined ? *confined : SDL_Rect{};
+  if (confined) SDL_SetWindowMouseRect(window.sdl, nullptr);
+  SDL_WarpMouseInWindow(window.sdl, client.x, client.y);
+  if (confined) SDL_SetWindowMouseRect(window.sdl, &confinement);
+}
+
+// The pointer as the desktop has it now, not as the last event said.
+POINT GlobalPointer() {
+  int x = 0, y = 0;
+  SDL_GetGlobalMouseState(&x, &y);
+  return {x, y};
+}
+
 }  // namespace
+
+RECT HeldPointerBounds(const Window& window) {
+  const RECT client = ClientScreenRect(window);
+  const RECT area = {0, 0, client.right - client.left, client.bottom - client.top};
+  const CursorState& state = State();
+  if (!state.clipped) return area;
+  RECT bounds;
+  bounds.left = (state.clip.left > client.left ? state.clip.left : client.left) - client.left;
+  bounds.top = (state.clip.top > client.top ? state.clip.top : client.top) - client.top;
+  bounds.right = (state.clip.right < client.right ? state.clip.right : client.right) - client.left;
+  bounds.bottom = (state.clip.bottom < client.bottom ? state.clip.bottom : client.bottom) - client.top;
+  // A clip rectangle beside the window leaves it the whole client area.
+  if (bounds.right <= bounds.left || bounds.bottom <= bounds.top) return area;
+  return bounds;
+}
 
 void ApplyCursorVisibility(bool force) {
   if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
@@ -121,12 +157,27 @@ BOOL SetCursorPos(int x, int y) {
     if (y >= state.clip.bottom) y = state.clip.bottom - 1;
   }
   if (!EnsureVideo()) return FALSE;
-  if (Window* window = WindowAt(x, y)) {
-    const RECT client = ClientScreenRect(*window);
-    SDL_WarpMouseInWindow(window->sdl, x - client.left, y - client.top);
-  } else if (SDL_WarpMouseGlobal(x, y) != 0) {
-    return FALSE;
+  Window* window = WindowAt(x, y);
+  if (!window) {
+    if (SDL_WarpMouseGlobal(x, y) != 0) return FALSE;
+    NoteCursorPosition(x, y);
+    return TRUE;
   }
+  const RECT client = ClientScreenRect(*window);
+  const POINT inClient = {x - client.left, y - client.top};
+  if (!HeldPointer(window->handle, nullptr) && !PointerWarpRefused()) {
+    const POINT target = {x, y};
+    const POINT before = GlobalPointer();
+    WarpInside(*window, inClient);
+    if (!WarpWasIgnored(before, target, GlobalPointer())) {
+      NoteCursorPosition(x, y);
+      return TRUE;
+    }
+    NoteWarpIgnored();
+  }
+  // Warps are refused. A program that keeps the cursor in the window gets a
+  // held pointer; otherwise the pointer stays where the desktop has it.
+  if (!state.clipped || !HoldPointer(window->handle, inClient)) return FALSE;
   NoteCursorPosition(x, y);
   return TRUE;
 }
@@ -154,6 +205,8 @@ BOOL ClipCursor(const RECT* rect) {
   for (HWND handle : TopLevelWindows())
     if (SDL_Window* sdl = GetSdlWindow(handle)) SDL_SetWindowMouseRect(sdl, nullptr);
   if (!rect) {
+    // The program lets go of the pointer: the menus get the real one back.
+    ReleasePointer();
     state.clipped = false;
     return TRUE;
   }
@@ -165,6 +218,14 @@ BOOL ClipCursor(const RECT* rect) {
   Window* window = WindowAt((rect->left + rect->right) / 2, (rect->top + rect->bottom) / 2);
   if (!window) return TRUE;
   const RECT client = ClientScreenRect(*window);
+  POINT held;
+  if (HeldPointer(window->handle, &held)) {
+    // Locked, not confined: the held pointer keeps to the new rectangle.
+    const POINT kept = KeepPointerWithin(held, HeldPointerBounds(*window));
+    MoveHeldPointer(kept);
+    NoteCursorPosition(client.left + kept.x, client.top + kept.y);
+    return TRUE;
+  }
   SDL_Rect confine;
   confine.x = (rect->left > client.left ? rect->left : client.left) - client.left;
   confine.y = (rect->top > client.top ? rect->top : client.top) - client.top;

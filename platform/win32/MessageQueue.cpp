@@ -2,6 +2,7 @@
 // events, in arrival order; WM_QUIT once the queue is empty; WM_PAINT for a
 // window that was exposed, when nothing else is waiting. The layer is the
 // only reader of SDL's event queue.
+#include "PointerHold.h"
 #include "SdlMessages.h"
 #include "Win32Internal.h"
 #include "win_sdl.h"
@@ -100,9 +101,22 @@ void Route(const SDL_Event& event) {
   context.clientHeight = client.bottom - client.top;
   context.buttonsHeld = State().buttonsHeld;
   context.keyMods = KeyModsFromState();
+  const bool mouseEvent = event.type == SDL_MOUSEMOTION || event.type == SDL_MOUSEBUTTONDOWN ||
+                          event.type == SDL_MOUSEBUTTONUP || event.type == SDL_MOUSEWHEEL;
+  if (mouseEvent && HeldPointer(target, &context.pointer)) {
+    context.pointerHeld = true;
+    context.pointerBounds = HeldPointerBounds(*window);
+  }
   if (event.type == SDL_MOUSEBUTTONDOWN) State().buttonsHeld |= SDL_BUTTON(event.button.button);
   if (event.type == SDL_MOUSEBUTTONUP) State().buttonsHeld &= ~SDL_BUTTON(event.button.button);
-  if (event.type == SDL_MOUSEMOTION) NoteCursorPosition(client.left + event.motion.x, client.top + event.motion.y);
+  if (event.type == SDL_MOUSEMOTION) {
+    POINT at = {event.motion.x, event.motion.y};
+    if (context.pointerHeld) {
+      at = event.motion.which == SDL_TOUCH_MOUSEID ? context.pointer : HeldPointerAfter(event.motion, context);
+      MoveHeldPointer(at);
+    }
+    NoteCursorPosition(client.left + at.x, client.top + at.y);
+  }
   if (event.type == SDL_WINDOWEVENT) {
     if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) NoteFocus(target, true);
     if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) NoteFocus(target, false);

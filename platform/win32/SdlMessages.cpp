@@ -3,6 +3,8 @@
 #include <SDL2/SDL_keyboard.h>
 #include <SDL2/SDL_mouse.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace win32 {
@@ -245,6 +247,25 @@ UINT VirtualKeyForSdlKey(SDL_Keycode symbol, SDL_Scancode scancode) {
   return 0;
 }
 
+POINT KeepPointerWithin(POINT p, const RECT& bounds) {
+  if (bounds.right <= bounds.left || bounds.bottom <= bounds.top) return p;
+  if (p.x < bounds.left) p.x = bounds.left;
+  if (p.x >= bounds.right) p.x = bounds.right - 1;
+  if (p.y < bounds.top) p.y = bounds.top;
+  if (p.y >= bounds.bottom) p.y = bounds.bottom - 1;
+  return p;
+}
+
+POINT HeldPointerAfter(const SDL_MouseMotionEvent& motion, const EventContext& context) {
+  const RECT& bounds = context.pointerBounds;
+  if (bounds.right <= bounds.left || bounds.bottom <= bounds.top) return context.pointer;
+  // A wild delta must not wrap around.
+  auto step = [](LONG from, Sint32 by) {
+    return static_cast<LONG>(std::clamp<long long>(static_cast<long long>(from) + by, INT32_MIN, INT32_MAX));
+  };
+  return KeepPointerWithin({step(context.pointer.x, motion.xrel), step(context.pointer.y, motion.yrel)}, bounds);
+}
+
 WPARAM MouseKeyFlags(Uint32 buttons, Uint16 keyMods) {
   WPARAM flags = 0;
   if (buttons & SDL_BUTTON_LMASK) flags |= MK_LBUTTON;
@@ -265,12 +286,14 @@ std::vector<TranslatedMessage> MessagesForSdlEvent(const SDL_Event& event, const
     case SDL_TEXTINPUT:
       AddCharMessages(event.text.text, out);
       break;
-    case SDL_MOUSEMOTION:
+    case SDL_MOUSEMOTION: {
       if (event.motion.which == SDL_TOUCH_MOUSEID) break;
+      const POINT at = context.pointerHeld ? HeldPointerAfter(event.motion, context)
+                                           : POINT{event.motion.x, event.motion.y};
       out.push_back({WM_SETCURSOR, 0, MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)});
-      out.push_back({WM_MOUSEMOVE, MouseKeyFlags(context.buttonsHeld, context.keyMods),
-                     PointParam(event.motion.x, event.motion.y)});
+      out.push_back({WM_MOUSEMOVE, MouseKeyFlags(context.buttonsHeld, context.keyMods), PointParam(at.x, at.y)});
       break;
+    }
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
       if (event.button.which == SDL_TOUCH_MOUSEID) break;
@@ -289,7 +312,8 @@ std::vector<TranslatedMessage> MessagesForSdlEvent(const SDL_Event& event, const
       if (!down) message = base + 1;
       else if (context.doubleClicks && event.button.clicks >= 2 && event.button.clicks % 2 == 0)
         message = base + 2;
-      out.push_back({message, MouseKeyFlags(buttons, context.keyMods), PointParam(event.button.x, event.button.y)});
+      const POINT at = context.pointerHeld ? context.pointer : POINT{event.button.x, event.button.y};
+      out.push_back({message, MouseKeyFlags(buttons, context.keyMods), PointParam(at.x, at.y)});
       break;
     }
     case SDL_MOUSEWHEEL: {
@@ -299,10 +323,10 @@ std::vector<TranslatedMessage> MessagesForSdlEvent(const SDL_Event& event, const
       if (notches == 0) break;
       const int delta = notches * WHEEL_DELTA;
       const WPARAM flags = MouseKeyFlags(context.buttonsHeld, context.keyMods);
+      const POINT at = context.pointerHeld ? context.pointer : POINT{event.wheel.mouseX, event.wheel.mouseY};
       // Wheel messages carry the pointer in screen coordinates.
       out.push_back({WM_MOUSEWHEEL, MAKEWPARAM(flags, static_cast<WORD>(static_cast<SHORT>(delta))),
-                     PointParam(context.clientScreenX + event.wheel.mouseX,
-                                context.clientScreenY + event.wheel.mouseY)});
+                     PointParam(context.clientScreenX + at.x, context.clientScreenY + at.y)});
       break;
     }
     case SDL_WINDOWEVENT:

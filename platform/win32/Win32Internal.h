@@ -111,6 +111,9 @@ void ForgetQueuedMessages(HWND window);
 // Cursor position known from the last motion event or warp (screen).
 void NoteCursorPosition(int x, int y);
 bool KnownCursorPosition(POINT* point);
+// The area a held pointer moves in: the client area within the clip
+// rectangle, in client coordinates.
+RECT HeldPointerBounds(const Window& window);
 // Shows or hides SDL's cursor as the display counter and SetCursor say;
 // without force only when that changed since the last call.
 void ApplyCursorVisibility(bool force = false);

@@ -3,6 +3,7 @@
 // (caption, sizing border) is accounted for in the classic Windows metrics,
 // so that the rectangles the program computes with AdjustWindowRect give the
 // client area it expects. Child windows and list boxes are records only.
+#include "PointerHold.h"
 #include "Win32Internal.h"
 #include "win_sdl.h"
 
@@ -460,6 +461,7 @@ BOOL DestroyWindow(HWND handle) {
   Send(handle, WM_NCDESTROY, 0, 0);
   window = LookupWindow(handle);
   if (!window) return TRUE;
+  ForgetPointerHold(handle);
   if (window->sdl) SDL_DestroyWindow(window->sdl);
   if (Tables().focus == handle) Tables().focus = nullptr;
   Tables().windows.erase(HandleValue(handle));

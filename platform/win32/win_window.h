@@ -766,6 +766,10 @@ LSTATUS RegCloseKey(HKEY key);
 HMODULE GetModuleHandleA(LPCSTR moduleName);  // null: the program
 DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size);
 #define GetModuleHandle GetModuleHandleA
+
+// The program's entry point, written by the program; the layer's process
+// entry calls it with the command line (without the program's name).
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand);
 #define GetModuleFileName GetModuleFileNameA
 
 // The absolute host path of a Windows-style name: backslashes or slashes,

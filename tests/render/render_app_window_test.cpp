@@ -2,7 +2,6 @@
 // cleared frame read back, fullscreen and back, device loss, resize by the
 // frame, and the shutdown through Alt+X or a fatal box.
 #include <SDL.h>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <win_sdl.h>
 
@@ -23,16 +22,6 @@ int RecordBox(HWND, const char* text, const char*, UINT) {
   boxes.push_back(text);
   return IDOK;
 }
-
-// The GL driver is unloaded when the last device goes; kept loaded, what it
-// leaks at exit is attributed to it (and suppressed) instead of to an
-// unknown module.
-const bool driverPinned = [] {
-  for (const char* name : {"libGLX_mesa.so.0", "libgallium_dri.so", "swrast_dri.so",
-                           "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
-    dlopen(name, RTLD_NOW | RTLD_NODELETE | RTLD_GLOBAL);
-  return true;
-}();
 
 class ColourApp : public RenderApp {
  public:

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "tests/render/RenderTestDevice.h"
@@ -136,6 +137,78 @@ TEST_F(D3D8Draw, LitTransformedTriangleFollowsLightAndMaterial) {
   EXPECT_EQ(drawCentre(), 0u);
   Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
   EXPECT_NE(drawCentre(), 0u);
+}
+
+// GL state is sent only where it changed: what a draw leaves behind (vertex
+// colours tracked into the material, the current colour after a colour
+// array, a bound texture) must not show in the next draw.
+TEST_F(D3D8Draw, NothingOfOneDrawLeaksIntoTheNext) {
+  struct ColouredVertex {
+    float x, y, z, nx, ny, nz;
+    DWORD colour;
+  };
+  auto triangle = [](DWORD colour, ColouredVertex out[3]) {
+    out[0] = {-0.5f, -0.5f, 0.5f, 0, 0, -1, colour};
+    out[1] = {0, 0.5f, 0.5f, 0, 0, -1, colour};
+    out[2] = {0.5f, -0.5f, 0.5f, 0, 0, -1, colour};
+  };
+  D3DMATERIAL8 material{};
+  material.Diffuse = {0.0f, 1.0f, 0.0f, 1.0f};
+  D3DLIGHT8 light{};
+  light.Type = D3DLIGHT_DIRECTIONAL;
+  light.Diffuse = {1, 1, 1, 0};
+  light.Direction = {0, 0, 1};
+  light.Range = 1000.0f;
+  Device->SetMaterial(&material);
+  Device->SetLight(0, &light);
+  Device->LightEnable(0, TRUE);
+  IDirect3DTexture8* red = nullptr;
+  ASSERT_EQ(Device->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &red), D3D_OK);
+  D3DLOCKED_RECT texel{};
+  ASSERT_EQ(red->LockRect(0, &texel, nullptr, 0), D3D_OK);
+  *static_cast<DWORD*>(texel.pBits) = 0xFFFF0000;
+  red->UnlockRect(0);
+
+  const DWORD coloured = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE;
+  const DWORD plain = D3DFVF_XYZ | D3DFVF_NORMAL;
+  struct Draw {
+    BOOL lighting;
+    DWORD fvf;
+    DWORD colour;
+    IDirect3DTexture8* texture;
+  };
+  struct Case {
+    const char* name;
+    Draw first, second;
+    uint32_t expected;
+  } const cases[] = {
+      // The vertex colour fed the material's diffuse; the material is green.
+      {"material after vertex colours", {TRUE, coloured, 0xFFFF0000, nullptr}, {TRUE, plain, 0, nullptr}, 0x00FF00},
+      // Without a diffuse colour the vertices are opaque white.
+      {"white after a colour array", {FALSE, coloured, 0xFF0000FF, nullptr}, {FALSE, plain, 0, nullptr}, 0xFFFFFF},
+      {"vertex colour after a texture", {FALSE, coloured, 0xFF0000FF, red}, {FALSE, coloured, 0xFF00FF00, nullptr},
+       0x00FF00},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const Draw* d : {&c.first, &c.second}) {
+      ColouredVertex v[3];
+      triangle(d->colour, v);
+      // Vertices without a colour: the same positions and normals, packed.
+      ColouredVertex packed[3];
+      std::memcpy(packed, v, sizeof v);
+      if (d->fvf == plain)
+        for (int i = 0; i < 3; ++i) std::memcpy(reinterpret_cast<float*>(packed) + 6 * i, &v[i], 24);
+      Device->SetRenderState(D3DRS_LIGHTING, d->lighting);
+      Device->SetTexture(0, d->texture);
+      Device->SetVertexShader(d->fvf);
+      Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+      ASSERT_EQ(Device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, packed, d->fvf == plain ? 24 : sizeof v[0]), D3D_OK);
+    }
+    EXPECT_EQ(Pixel(kWidth / 2, kHeight / 2), c.expected);
+  }
+  Device->SetTexture(0, nullptr);
+  red->Release();
 }
 
 TEST_F(D3D8Draw, LinearFogBlendsTowardsTheFogColour) {
@@ -399,6 +472,186 @@ TEST_F(D3D8Draw, IndexedDrawFromBuffers) {
   Device->SetIndices(nullptr, 0);
   ib->Release();
   vb->Release();
+}
+
+// A rectangle of pixels [x0, x1) x [y0, y1) as a strip of four vertices,
+// either in screen space (XYZRHW, converted on the processor) or already in
+// clip space (XYZ, read by GL as it is, under identity transforms).
+struct StripVertex {
+  float x, y, z, rhw;
+  DWORD colour;
+};
+constexpr DWORD kClipFvf = D3DFVF_XYZ | D3DFVF_DIFFUSE;
+
+void WriteRect(bool screenSpace, UINT x0, UINT y0, UINT x1, UINT y1, DWORD colour, BYTE* out) {
+  const float xs[2] = {float(x0), float(x1)}, ys[2] = {float(y0), float(y1)};
+  for (int i = 0; i < 4; ++i) {
+    float x = xs[i & 1], y = ys[i >> 1];
+    if (screenSpace) {
+      ColourVertex v{x - 0.5f, y - 0.5f, 0.5f, 1.0f, colour};
+      std::memcpy(out + i * sizeof v, &v, sizeof v);
+    } else {
+      struct {
+        float x, y, z;
+        DWORD colour;
+      } v{x * 2 / kWidth - 1, 1 - y * 2 / kHeight, 0.5f, colour};
+      std::memcpy(out + i * sizeof v, &v, sizeof v);
+    }
+  }
+}
+
+UINT VertexSize(bool screenSpace) { return screenSpace ? sizeof(ColourVertex) : 16; }
+
+TEST_F(D3D8Draw, BufferChangedAfterADrawDrawsItsNewContents) {
+  struct Case {
+    const char* name;
+    DWORD usage;
+    D3DPOOL pool;
+    DWORD flags;
+  } const cases[] = {
+      {"managed", 0, D3DPOOL_MANAGED, 0},
+      {"dynamic, discarded", D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC, D3DPOOL_DEFAULT, D3DLOCK_DISCARD},
+      {"dynamic, not overwritten", D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC, D3DPOOL_DEFAULT, D3DLOCK_NOOVERWRITE},
+  };
+  Device->SetRenderState(D3DRS_LIGHTING, FALSE);
+  for (bool screenSpace : {true, false})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (screenSpace ? ", screen space" : ", clip space"));
+      UINT size = VertexSize(screenSpace);
+      IDirect3DVertexBuffer8* vb = nullptr;
+      ASSERT_EQ(Device->CreateVertexBuffer(4 * size, c.usage, 0, c.pool, &vb), D3D_OK);
+      Device->SetVertexShader(screenSpace ? kColourFvf : kClipFvf);
+      Device->SetStreamSource(0, vb, size);
+      BYTE* data = nullptr;
+      ASSERT_EQ(vb->Lock(0, 0, &data, c.flags), D3D_OK);
+      WriteRect(screenSpace, 4, 4, 12, 12, 0xFFFF0000, data);
+      vb->Unlock();
+      Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+      ASSERT_EQ(Device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+      EXPECT_EQ(Pixel(8, 8), 0xFF0000u);
+
+      // Moved and recoloured: the old rectangle is gone.
+      ASSERT_EQ(vb->Lock(0, 0, &data, c.flags), D3D_OK);
+      WriteRect(screenSpace, 30, 20, 40, 30, 0xFF00FF00, data);
+      vb->Unlock();
+      Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+      ASSERT_EQ(Device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+      EXPECT_EQ(Pixel(8, 8), 0u);
+      EXPECT_EQ(Pixel(35, 25), 0x00FF00u);
+
+      // Only the vertices from the second on locked, the right edge moved:
+      // the rectangle widens.
+      ASSERT_EQ(vb->Lock(size, 3 * size, &data, c.flags & ~DWORD(D3DLOCK_DISCARD)), D3D_OK);
+      BYTE whole[4 * sizeof(ColourVertex)];
+      WriteRect(screenSpace, 30, 20, 50, 30, 0xFF00FF00, whole);
+      std::memcpy(data, whole + size, 3 * size);
+      vb->Unlock();
+      Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+      ASSERT_EQ(Device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+      EXPECT_EQ(Pixel(35, 25), 0x00FF00u);
+      EXPECT_EQ(Pixel(45, 25), 0x00FF00u);
+
+      Device->SetStreamSource(0, nullptr, 0);
+      EXPECT_EQ(vb->Release(), 0u);
+    }
+}
+
+TEST_F(D3D8Draw, OneLockFeedsSeveralDrawsAndChangedIndicesPickOtherVertices) {
+  IDirect3DVertexBuffer8* vb = nullptr;
+  IDirect3DIndexBuffer8* ib = nullptr;
+  ASSERT_EQ(Device->CreateVertexBuffer(8 * sizeof(ColourVertex), D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC, 0,
+                                       D3DPOOL_DEFAULT, &vb),
+            D3D_OK);
+  ASSERT_EQ(Device->CreateIndexBuffer(6 * 2, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib), D3D_OK);
+  BYTE* data = nullptr;
+  ASSERT_EQ(vb->Lock(0, 0, &data, D3DLOCK_DISCARD), D3D_OK);
+  WriteRect(true, 4, 4, 12, 12, 0xFFFF0000, data);
+  WriteRect(true, 30, 20, 40, 30, 0xFF0000FF, data + 4 * sizeof(ColourVertex));
+  vb->Unlock();
+  Device->SetVertexShader(kColourFvf);
+  Device->SetStreamSource(0, vb, sizeof(ColourVertex));
+  Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+  ASSERT_EQ(Device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+  ASSERT_EQ(Device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 4, 2), D3D_OK);
+  EXPECT_EQ(Pixel(8, 8), 0xFF0000u);
+  EXPECT_EQ(Pixel(35, 25), 0x0000FFu);
+
+  auto drawIndexed = [&](uint16_t first) {
+    BYTE* indices = nullptr;
+    ASSERT_EQ(ib->Lock(0, 0, &indices, 0), D3D_OK);
+    const uint16_t quad[6] = {uint16_t(first), uint16_t(first + 1), uint16_t(first + 2),
+                              uint16_t(first + 2), uint16_t(first + 1), uint16_t(first + 3)};
+    std::memcpy(indices, quad, sizeof quad);
+    ib->Unlock();
+    Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    ASSERT_EQ(Device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, first, 4, 0, 2), D3D_OK);
+  };
+  Device->SetIndices(ib, 0);
+  drawIndexed(0);
+  EXPECT_EQ(Pixel(8, 8), 0xFF0000u);
+  EXPECT_EQ(Pixel(35, 25), 0u);
+  drawIndexed(4);
+  EXPECT_EQ(Pixel(8, 8), 0u);
+  EXPECT_EQ(Pixel(35, 25), 0x0000FFu);
+  Device->SetStreamSource(0, nullptr, 0);
+  Device->SetIndices(nullptr, 0);
+  EXPECT_EQ(ib->Release(), 0u);
+  EXPECT_EQ(vb->Release(), 0u);
+}
+
+TEST_F(D3D8Draw, ResetKeepsManagedBuffersDrawing) {
+  // Filled once, before the resets; screen-space vertices follow a new
+  // back-buffer size, clip-space ones scale with it.
+  IDirect3DVertexBuffer8* screen = nullptr;
+  IDirect3DVertexBuffer8* clip = nullptr;
+  IDirect3DIndexBuffer8* ib = nullptr;
+  ASSERT_EQ(Device->CreateVertexBuffer(4 * sizeof(ColourVertex), D3DUSAGE_WRITEONLY, 0, D3DPOOL_MANAGED, &screen),
+            D3D_OK);
+  ASSERT_EQ(Device->CreateVertexBuffer(4 * 16, D3DUSAGE_WRITEONLY, 0, D3DPOOL_MANAGED, &clip), D3D_OK);
+  ASSERT_EQ(Device->CreateIndexBuffer(6 * 2, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib), D3D_OK);
+  BYTE* data = nullptr;
+  ASSERT_EQ(screen->Lock(0, 0, &data, 0), D3D_OK);
+  WriteRect(true, 2, 2, 6, 6, 0xFFFF0000, data);
+  screen->Unlock();
+  ASSERT_EQ(clip->Lock(0, 0, &data, 0), D3D_OK);
+  WriteRect(false, kWidth / 2, kHeight / 2, kWidth, kHeight, 0xFF00FF00, data);
+  clip->Unlock();
+  ASSERT_EQ(ib->Lock(0, 0, &data, 0), D3D_OK);
+  const uint16_t quad[6] = {0, 1, 2, 2, 1, 3};
+  std::memcpy(data, quad, sizeof quad);
+  ib->Unlock();
+
+  auto drawBoth = [&] {
+    // Reset returned every state to its default and dropped the bindings.
+    Device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    Device->SetIndices(ib, 0);
+    Device->SetVertexShader(kColourFvf);
+    Device->SetStreamSource(0, screen, sizeof(ColourVertex));
+    ASSERT_EQ(Device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 0, 2), D3D_OK);
+    Device->SetVertexShader(kClipFvf);
+    Device->SetStreamSource(0, clip, 16);
+    ASSERT_EQ(Device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 0, 2), D3D_OK);
+  };
+  struct Size {
+    UINT width, height;
+  } const sizes[] = {{kWidth, kHeight}, {kWidth, kHeight}, {kWidth / 2, kHeight / 2}};
+  for (const Size& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+    D3DPRESENT_PARAMETERS params = RenderTestDevice::Windowed(size.width, size.height);
+    ASSERT_EQ(Device->Reset(&params), D3D_OK);
+    drawBoth();
+    EXPECT_EQ(Pixel(4, 4), 0xFF0000u);
+    EXPECT_EQ(Pixel(7, 7), 0u);
+    EXPECT_EQ(Pixel(size.width / 2 + 2, size.height / 2 + 2), 0x00FF00u);
+    EXPECT_EQ(Pixel(size.width - 1, size.height - 1), 0x00FF00u);
+    EXPECT_EQ(Pixel(size.width / 2 - 2, size.height / 2 - 2), 0u);
+  }
+  Device->SetStreamSource(0, nullptr, 0);
+  Device->SetIndices(nullptr, 0);
+  EXPECT_EQ(ib->Release(), 0u);
+  EXPECT_EQ(clip->Release(), 0u);
+  EXPECT_EQ(screen->Release(), 0u);
 }
 
 TEST_F(D3D8Draw, FullscreenDeviceIsLostWhileUnfocusedAndResetRestoresIt) {

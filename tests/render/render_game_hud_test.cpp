@@ -3,6 +3,8 @@
 #include <d3d8.h>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <cstdint>
 #include <vector>
 
@@ -40,14 +42,7 @@ class HudRender : public TempFolderTest, protected RenderTestDevice {
     hud.ReleaseVolatileResources();
     hud.DestroyDeviceResources();
     // The game keeps its display to the end; here its textures go with the device.
-    std::vector<ScreenImage*> images(std::begin(hud.DigitImages), std::end(hud.DigitImages));
-    images.insert(images.end(), std::begin(hud.Crosshairs), std::end(hud.Crosshairs));
-    images.insert(images.end(), {hud.PlusImage, hud.DoublePlusImage, hud.ScorePanel});
-    for (const ImagePair& pair : hud.IconPairs) images.insert(images.end(), {pair.Primary, pair.Secondary});
-    for (ScreenImage* image : images) {
-      if (image->Texture) image->Texture->Release();
-      delete image;
-    }
+    owned.reset();
     PlayerWeapons* w = PlayerWeapons::Instance();
     for (int i = 0; i < 3; ++i) w->Available[i] = 0, w->Ammo[i] = 0;
     EXPECT_EQ(CloseDevice(), 0u) << "every vertex buffer and texture released";
@@ -101,7 +96,8 @@ class HudRender : public TempFolderTest, protected RenderTestDevice {
     return true;
   }
 
-  Hud hud;
+  std::unique_ptr<Hud> owned = std::make_unique<Hud>();
+  Hud& hud = *owned;
   BYTE paused = 0;
   std::vector<uint32_t> pixels;
 };

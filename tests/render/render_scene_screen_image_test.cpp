@@ -140,7 +140,6 @@ TEST_F(SceneRender, ImageSizeFromTheTextureAndReloading) {
     EXPECT_EQ(image.Texture != nullptr, c.loads) << c.file;
     EXPECT_FLOAT_EQ(image.Width, c.drawnWidth) << c.file << " " << c.width << "x" << c.height;
     EXPECT_FLOAT_EQ(image.Height, c.drawnHeight) << c.file << " " << c.width << "x" << c.height;
-    if (image.Texture) image.Texture->Release();
   }
 
   // A second create pass loads the texture anew and resets the rectangle;
@@ -157,7 +156,6 @@ TEST_F(SceneRender, ImageSizeFromTheTextureAndReloading) {
   EXPECT_FLOAT_EQ(image.UMax, 1);
   EXPECT_FLOAT_EQ(image.VMax, 1);
   image.DestroyDeviceResources();
-  image.Texture->Release();
 }
 
 TEST_F(SceneRender, ImageLandsExactlyWhereItIsPlaced) {
@@ -207,7 +205,6 @@ TEST_F(SceneRender, ImageLandsExactlyWhereItIsPlaced) {
 
   image.ReleaseVolatileResources();
   image.DestroyDeviceResources();
-  image.Texture->Release();
 }
 
 TEST_F(SceneRender, ImageWithoutItsFileDrawsPlainWhite) {
@@ -248,7 +245,6 @@ TEST_F(SceneRender, TexelsBelowTheAlphaReferenceAreNotDrawn) {
   EXPECT_NEAR(double(pixels[2] >> 16), double(blend(0x80, 0x20)), 1.5);
   EXPECT_EQ(pixels[3], 0xFFFFFFu);
   image.ReleaseVolatileResources();
-  image.Texture->Release();
 }
 
 TEST_F(SceneRender, DrawLeavesTheStatesAsItFoundThem) {
@@ -317,7 +313,6 @@ TEST_F(SceneRender, DrawLeavesTheStatesAsItFoundThem) {
   EXPECT_EQ(Pixels(), std::vector<uint32_t>(kWidth * kHeight, kBackground & 0xFFFFFF));
   image.DestroyDeviceResources();
   image.Draw();
-  image.Texture->Release();
   other->Release();
 }
 

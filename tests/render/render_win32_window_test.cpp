@@ -4,10 +4,12 @@
 
 #include <windows.h>
 
+#include "platform/win32/PointerHold.h"
 #include "platform/win32/win_sdl.h"
 
 #include <SDL2/SDL.h>
 
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -97,6 +99,30 @@ class Win32WindowTest : public testing::Test {
     event.window.data1 = data1;
     event.window.data2 = data2;
     ASSERT_EQ(SDL_PushEvent(&event), 1);
+  }
+
+  void PushRelativeMotion(int xrel, int yrel) {
+    SDL_Event event = {};
+    event.type = SDL_MOUSEMOTION;
+    event.motion.windowID = SdlId();
+    event.motion.x = 1;  // meaningless in relative mode
+    event.motion.y = 1;
+    event.motion.xrel = xrel;
+    event.motion.yrel = yrel;
+    ASSERT_EQ(SDL_PushEvent(&event), 1);
+  }
+
+  // The client area on the screen, and its centre as the mouse look takes it.
+  RECT ScreenClient() {
+    RECT client;
+    GetClientRect(window, &client);
+    POINT origin = {0, 0};
+    ClientToScreen(window, &origin);
+    return {origin.x, origin.y, origin.x + client.right, origin.y + client.bottom};
+  }
+  POINT ScreenCentre() {
+    const RECT r = ScreenClient();
+    return {r.left + (r.right - r.left) / 2, r.top + (r.bottom - r.top) / 2};
   }
 
   // Runs the program's loop body over what is waiting: accelerator, then
@@ -432,17 +458,22 @@ TEST_F(Win32WindowTest, CursorCountsAndMoves) {
   GetCursorPos(&now);
   EXPECT_EQ(now.x, clip.right - 1);
   EXPECT_EQ(now.y, clip.top);
+  // The confinement does not keep the warp from moving the real pointer.
+  int realX = 0, realY = 0;
+  SDL_GetGlobalMouseState(&realX, &realY);
+  EXPECT_EQ(realX, clip.right - 1);
+  EXPECT_EQ(realY, clip.top);
   ASSERT_TRUE(ClipCursor(nullptr));
   SetCursorPos(centre.x, centre.y);
-  // If the warp comes back as a movement, it carries the centre.
+  // If the warps come back as movements, the last one carries the centre.
   MSG msg;
+  LPARAM last = MAKELPARAM(client.right / 2, client.bottom / 2);
   for (int i = 0; i < 20; ++i) {
-    while (PeekMessageA(&msg, window, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE)) {
-      EXPECT_EQ(LOWORD(msg.lParam), client.right / 2);
-      EXPECT_EQ(HIWORD(msg.lParam), client.bottom / 2);
-    }
+    while (PeekMessageA(&msg, window, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE)) last = msg.lParam;
     SDL_Delay(5);
   }
+  EXPECT_EQ(LOWORD(last), client.right / 2);
+  EXPECT_EQ(HIWORD(last), client.bottom / 2);
 }
 
 TEST_F(Win32WindowTest, PaintComesOnceWhenNothingElseWaits) {
@@ -455,6 +486,121 @@ TEST_F(Win32WindowTest, PaintComesOnceWhenNothingElseWaits) {
   ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
   EXPECT_EQ(msg.message, (UINT)WM_PAINT);
   EXPECT_FALSE(PeekMessageA(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE));
+}
+
+// Tells the layer that the desktop refuses warps, for one test.
+struct WarpsRefused {
+  WarpsRefused() { win32::OverridePointerWarpRefused(true); }
+  ~WarpsRefused() {
+    ClipCursor(nullptr);
+    win32::OverridePointerWarpRefused(std::nullopt);
+  }
+};
+
+TEST_F(Win32WindowTest, WithWarpsAClippedPointerIsWarpedThereNotHeld) {
+  Drain();
+  const RECT clip = ScreenClient();
+  const POINT centre = ScreenCentre();
+  ASSERT_TRUE(ClipCursor(&clip));
+  ASSERT_TRUE(SetCursorPos(centre.x, centre.y));
+  EXPECT_FALSE(SDL_GetRelativeMouseMode());
+  int x = 0, y = 0;
+  SDL_GetGlobalMouseState(&x, &y);
+  EXPECT_EQ(x, centre.x);
+  EXPECT_EQ(y, centre.y);
+  ClipCursor(nullptr);
+}
+
+TEST_F(Win32WindowTest, WhereWarpsAreRefusedTheClippedPointerIsHeldInRelativeMode) {
+  Drain();
+  WarpsRefused refused;
+  const RECT clip = ScreenClient();
+  const POINT centre = ScreenCentre();
+  auto expectCursorAt = [&](int clientX, int clientY) {
+    POINT now;
+    ASSERT_TRUE(GetCursorPos(&now));
+    EXPECT_EQ(now.x, clip.left + clientX);
+    EXPECT_EQ(now.y, clip.top + clientY);
+  };
+
+  // A free pointer cannot be placed, and stays free.
+  EXPECT_FALSE(SetCursorPos(centre.x, centre.y));
+  EXPECT_FALSE(SDL_GetRelativeMouseMode());
+
+  // Confined to the client area and put at the centre: held there.
+  ASSERT_TRUE(ClipCursor(&clip));
+  ASSERT_TRUE(SetCursorPos(centre.x, centre.y));
+  EXPECT_TRUE(SDL_GetRelativeMouseMode());
+  EXPECT_EQ(SDL_GetWindowMouseRect(GetSdlWindow(window)), nullptr) << "locked, not also confined";
+  expectCursorAt(320, 249);
+
+  // Relative motion moves the virtual pointer, as far as the client area's edge.
+  PushRelativeMotion(30, -20);
+  PushRelativeMotion(0, -1000);
+  RunLoopPasses();
+  std::vector<Seen> moves = SeenOf({WM_MOUSEMOVE});
+  ASSERT_EQ(moves.size(), 2u);
+  EXPECT_EQ(LOWORD(moves[0].lParam), 350);
+  EXPECT_EQ(HIWORD(moves[0].lParam), 229);
+  EXPECT_EQ(LOWORD(moves[1].lParam), 350);
+  EXPECT_EQ(HIWORD(moves[1].lParam), 0);
+  expectCursorAt(350, 0);
+
+  // Back at the centre, the next movement measures from there.
+  ASSERT_TRUE(SetCursorPos(centre.x, centre.y));
+  expectCursorAt(320, 249);
+  g_seen.clear();
+  PushRelativeMotion(-3, 4);
+  RunLoopPasses();
+  moves = SeenOf({WM_MOUSEMOVE});
+  ASSERT_EQ(moves.size(), 1u);
+  EXPECT_EQ(LOWORD(moves[0].lParam), 317);
+  EXPECT_EQ(HIWORD(moves[0].lParam), 253);
+
+  // A smaller clip rectangle takes the held pointer in at once.
+  const RECT small = {centre.x + 20, centre.y - 10, centre.x + 40, centre.y + 10};
+  ASSERT_TRUE(ClipCursor(&small));
+  EXPECT_TRUE(SDL_GetRelativeMouseMode());
+  expectCursorAt(340, 253);
+  PushRelativeMotion(100, 0);
+  RunLoopPasses();
+  expectCursorAt(359, 253);
+
+  // Lifting the clip lets go: the real pointer comes back where the virtual one was.
+  ASSERT_TRUE(ClipCursor(nullptr));
+  EXPECT_FALSE(SDL_GetRelativeMouseMode());
+  int x = 0, y = 0;
+  SDL_GetGlobalMouseState(&x, &y);
+  EXPECT_EQ(x, clip.left + 359);
+  EXPECT_EQ(y, clip.top + 253);
+
+  // A held window that goes away takes relative mode with it.
+  ASSERT_TRUE(ClipCursor(&clip));
+  ASSERT_TRUE(SetCursorPos(centre.x, centre.y));
+  ASSERT_TRUE(SDL_GetRelativeMouseMode());
+  DestroyWindow(window);
+  EXPECT_FALSE(SDL_GetRelativeMouseMode());
+}
+
+TEST_F(Win32WindowTest, TheHeldPointerFollowsRealRelativeMotion) {
+  if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs xdotool";
+  Drain();
+  WarpsRefused refused;
+  const RECT clip = ScreenClient();
+  const POINT centre = ScreenCentre();
+  ASSERT_TRUE(ClipCursor(&clip));
+  ASSERT_TRUE(SetCursorPos(centre.x, centre.y));
+  ASSERT_TRUE(SDL_GetRelativeMouseMode());
+  ASSERT_EQ(std::system("xdotool mousemove_relative -- 25 -7"), 0);
+  std::vector<Seen> moves;
+  for (int i = 0; i < 200 && moves.empty(); ++i) {
+    SDL_Delay(10);
+    RunLoopPasses();
+    moves = SeenOf({WM_MOUSEMOVE});
+  }
+  ASSERT_FALSE(moves.empty()) << "no movement came";
+  EXPECT_EQ(LOWORD(moves.back().lParam), 345);
+  EXPECT_EQ(HIWORD(moves.back().lParam), 242);
 }
 
 }  // namespace

@@ -214,18 +214,39 @@ void Ostrich(Figure& f) {
 }
 
 void Hippo(Figure& f) {
-  const int skin = f.Mat(0x8C78B4), belly = f.Mat(0xC8A0D2), mouth = f.Mat(0xFF8C9B, nullptr);
-  f.Ball(V(-0.1, 1.0, 0), V(1.05, 0.68, 0.68), skin, 14, 10);
-  f.Ball(V(0, 0.75, 0), V(0.8, 0.4, 0.55), belly, 12, 6);
-  f.Legs(0.55, -0.65, 0.38, 0.8, 0.2, skin, skin, 0.12);
-  f.Ball(V(0.95, 1.35, 0), V(0.45, 0.42, 0.48), skin, 14, 10);
-  f.Ball(V(1.35, 1.15, 0), V(0.38, 0.32, 0.48), skin, 14, 8);
-  f.Ball(V(1.4, 1.02, 0), V(0.34, 0.12, 0.42), mouth, 12, 6);
-  f.Balls(V(1.66, 1.33, 0.16), V(0.07, 0.06, 0.07), f.Black(), 6, 4);
-  f.Eyes(1.1, 1.68, 0.22, 0.1);
-  f.Balls(V(0.8, 1.78, 0.32), V(0.08, 0.12, 0.06), skin, 8, 4);
-  for (double z : {0.22, -0.22}) f.Block(V(1.5, 0.95, z), V(0.04, 0.07, 0.04), f.White());
-  f.Cone(V(-1.1, 1.1, 0), V(-1.35, 0.9, 0), 0.08, skin, 6);
+  // A barrel of a body on short thick legs and a big head yawning wide: pink
+  // mouth, white tusks, nostrils on the snout and eyes and ears on top, the
+  // way a hippo reads from across the gallery.
+  const int skin = f.Mat(0x5A4CA0), belly = f.Mat(0x9C90D8), pink = f.Mat(0xFF7AA0, nullptr);
+  const int mouth = f.Mat(0xA8203A, nullptr), tooth = f.White(), dark = f.Mat(0x281E46, nullptr);
+  f.Ball(V(-0.25, 1.05, 0), V(1.1, 0.72, 0.72), skin, 16, 10);
+  f.Ball(V(-0.1, 0.78, 0), V(0.85, 0.42, 0.6), belly, 12, 6);
+  f.Legs(0.4, -0.85, 0.42, 0.75, 0.22, skin, pink, 0.1);
+  f.Cone(V(-1.3, 1.2, 0), V(-1.55, 0.95, 0), 0.08, skin, 6);
+  // The head: the skull high at the back, the jaws opening from a hinge below it.
+  f.Ball(V(0.75, 1.5, 0), V(0.55, 0.5, 0.56), skin, 14, 10);
+  const Vec3 upperHinge(0.9, 1.36, 0), lowerHinge(0.9, 1.16, 0);
+  const double open = 0.55, drop = -0.45;
+  const Vec3 up(std::cos(open), std::sin(open), 0), down(std::cos(drop), std::sin(drop), 0);
+  f.Ball(upperHinge + up * 0.48, V(0.55, 0.3, 0.6), skin, 14, 8, Mat4::RotationZ(open));
+  f.Ball(lowerHinge + down * 0.48, V(0.52, 0.2, 0.54), skin, 14, 8, Mat4::RotationZ(drop));
+  f.Ball(V(1.22, 1.27, 0), V(0.42, 0.24, 0.44), mouth, 12, 8);
+  f.Ball(lowerHinge + down * 0.5 + V(0, 0.13, 0), V(0.34, 0.07, 0.32), pink, 10, 6, Mat4::RotationZ(drop));
+  for (double side : {1.0, -1.0}) {
+    const Vec3 lowerFront = lowerHinge + down * 0.85, upperFront = upperHinge + up * 0.85;
+    f.Cone(lowerFront + V(0, 0.08, 0.38 * side), lowerFront + V(0.06, 0.5, 0.36 * side), 0.085, tooth, 6);
+    f.Cone(upperFront + V(-0.04, -0.14, 0.32 * side), upperFront + V(-0.02, -0.36, 0.3 * side), 0.055, tooth, 6);
+    // Nostrils on bumps at the end of the snout.
+    const Vec3 nose = upperHinge + up * 0.86 + V(-0.1, 0.22, 0.18 * side);
+    f.Ball(nose, V(0.12, 0.1, 0.12), skin, 8, 6);
+    f.Ball(nose + V(0.02, 0.08, 0), V(0.055, 0.035, 0.05), dark, 6, 4);
+    // Ears behind the eyes, pink inside.
+    f.Ball(V(0.5, 2.0, 0.32 * side), V(0.09, 0.13, 0.07), skin, 8, 6, Mat4::RotationX(0.3 * side));
+    f.Ball(V(0.53, 2.0, 0.33 * side), V(0.06, 0.09, 0.045), pink, 6, 4, Mat4::RotationX(0.3 * side));
+    // Eyes on bumps high on the head.
+    f.Ball(V(0.86, 1.9, 0.25 * side), V(0.16, 0.14, 0.15), skin, 10, 6);
+  }
+  f.Eyes(0.95, 1.96, 0.26, 0.1);
 }
 
 void Gazelle(Figure& f) {

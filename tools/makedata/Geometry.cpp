@@ -96,6 +96,14 @@ Vec3 Mat4::TransformNormal(const Vec3& n) const {
   return Normalized(out);
 }
 
+Vec3 Mat4::UntransformVector(const Vec3& v) const {
+  // Cramer's rule on x * r0 + y * r1 + z * r2 = v with the rows r of the 3x3 part.
+  const Vec3 r0(m[0][0], m[0][1], m[0][2]), r1(m[1][0], m[1][1], m[1][2]), r2(m[2][0], m[2][1], m[2][2]);
+  const double det = Dot(r0, Cross(r1, r2));
+  if (std::fabs(det) < 1e-300) return {};
+  return Vec3(Dot(v, Cross(r1, r2)), Dot(r0, Cross(v, r2)), Dot(r0, Cross(r1, v))) * (1.0 / det);
+}
+
 Quat Quat::FromMatrix(const Mat4& r) {
   const auto& m = r.m;
   Quat q;

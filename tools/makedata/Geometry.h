@@ -45,6 +45,8 @@ struct Mat4 {
   Vec3 TransformVector(const Vec3& v) const;  // no translation
   // Normals under this matrix (inverse transpose of the 3x3 part), normalised.
   Vec3 TransformNormal(const Vec3& n) const;
+  // The vector that TransformVector maps to v (zero for a singular matrix).
+  Vec3 UntransformVector(const Vec3& v) const;
   double Determinant3() const;
 };
 

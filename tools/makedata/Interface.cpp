@@ -229,10 +229,36 @@ Image Banner(const TextRenderer& font) {
 }
 
 Image Digit(const TextRenderer& font, int digit, bool alternative) {
-  Image image(64, 64);
-  const TextStyle style = alternative ? PlainStyle(0xFFE0F0FF, 0xFF5E9AD8, 0xFF06142C, 4.0f)
-                                      : PlainStyle(0xFFFFFFFF, 0xFFFFCC30, 0xFF301600, 4.0f);
-  DrawText(image, font, std::string(1, char('0' + digit)), 0, 0, 64, 64, 60, Align::Centre, style);
+  // The game sets the digits of a number side by side, one cell each, so
+  // the digit fills its cell: every digit is drawn as tall as the cell
+  // allows and widened to its width (the narrow ones less, so that a "1"
+  // keeps its shape), and a number then reads as one word.
+  const int cell = 64;
+  const float outline = 3.5f;
+  const int room = cell - 2 * int(std::ceil(outline)) - 2;  // the letters' box inside the outline
+  const int detail = 160;                                   // drawn large, then scaled into the box
+  auto ink = [&](int d) { return font.Render(std::string(1, char('0' + d)), detail, 0, detail / 24.0f); };
+  int tallest = 1;
+  for (int d = 0; d < 10; ++d) tallest = std::max(tallest, ink(d).height);
+  const Mask glyph = ink(digit);
+  const float scaleY = float(room) / tallest;
+  const float scaleX = std::min(float(room) / std::max(1, glyph.width), scaleY * 1.7f);
+  const int width = std::max(1, int(std::lround(glyph.width * scaleX)));
+  const int height = std::max(1, int(std::lround(glyph.height * scaleY)));
+  const int pad = int(std::ceil(outline)) + 1;
+  Mask fill(width + 2 * pad, height + 2 * pad);
+  const Mask small = Scaled(glyph, width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      fill.value[size_t(y + pad) * fill.width + x + pad] = small.value[size_t(y) * width + x];
+  const int left = (cell - fill.width) / 2, top = (cell - fill.height) / 2;
+  const TextStyle style = alternative ? PlainStyle(0xFFE0F0FF, 0xFF5E9AD8, 0xFF06142C, outline)
+                                      : PlainStyle(0xFFFFFFFF, 0xFFFFCC30, 0xFF301600, outline);
+  Image image(cell, cell);
+  const Mask rim = Dilate(fill, outline);
+  PaintMask(image, rim, left + 1, top + 1, WithAlpha(style.outline, 128));
+  PaintMask(image, rim, left, top, style.outline);
+  PaintMaskGradient(image, fill, left, top, style.top, style.bottom);
   return image;
 }
 
@@ -248,26 +274,30 @@ Image Marker(bool doubled) {
 }
 
 Image WeaponIcon(const TextRenderer& font, int slot, bool inHand) {
-  // 164.5 x 42 at a 640-wide screen. The counter is drawn over the middle,
-  // so the weapon sits at the left, its key at the right and its name below.
+  // 164.5 x 42 at a 640-wide screen. The counter's digits are drawn over the
+  // middle, down to about y = 59 here: the weapon sits in the top left
+  // corner, its key in the top right and its name along the whole bottom row,
+  // as large and heavy as that row allows.
   Image image(329, 84);
   const uint32_t top = inHand ? 0xF0A85A10 : 0xC0283050;
   const uint32_t bottom = inHand ? 0xF0582A00 : 0xC0101428;
-  FillRoundRectGradient(image, 3, 3, 326, 81, 14, top, bottom);
-  StrokeRoundRect(image, 3, 3, 326, 81, 14, inHand ? 4.0f : 2.5f, inHand ? 0xFFFFE070 : 0xFF8090B0);
+  FillRoundRectGradient(image, 2, 2, 327, 83, 14, top, bottom);
+  StrokeRoundRect(image, 2, 2, 327, 83, 14, inHand ? 3.5f : 2.5f, inHand ? 0xFFFFE070 : 0xFF8090B0);
   const uint32_t metal = inHand ? 0xFFF2F2F8 : 0xFFA8B0C0;
   const uint32_t edge = 0xFF0A0A12;
-  if (slot == 0) DrawBazooka(image, 8, 10, 1.05f, metal, edge);
-  if (slot == 1) DrawMachineGun(image, 8, 10, 1.05f, metal, edge);
-  if (slot == 2) DrawCannon(image, 8, 10, 1.05f, metal, edge);
+  if (slot == 0) DrawBazooka(image, 8, 4, 0.92f, metal, edge);
+  if (slot == 1) DrawMachineGun(image, 8, 4, 0.92f, metal, edge);
+  if (slot == 2) DrawCannon(image, 8, 4, 0.92f, metal, edge);
   static const char* const kNames[3] = {"BAZOOKA", "MACHINE GUN", "CANNON"};
-  const TextStyle name = inHand ? PlainStyle(0xFFFFFFFF, 0xFFFFE08A, 0xFF200A00, 2.0f)
-                                : PlainStyle(0xFFD0D8E8, 0xFF98A4C0, 0xFF000000, 2.0f);
-  DrawText(image, font, kNames[slot], 92, 60, 146, 22, 18, Align::Centre, name);
-  FillRoundRect(image, 262, 20, 306, 64, 8, inHand ? 0xFFFFE070 : 0xFF7080A0);
-  FillRoundRect(image, 265, 23, 303, 61, 6, inHand ? 0xFF502400 : 0xFF182038);
-  DrawText(image, font, std::string(1, char('1' + slot)), 265, 23, 38, 38, 30, Align::Centre,
-           PlainStyle(0xFFFFFFFF, inHand ? 0xFFFFD040 : 0xFFB0C0E0, 0xFF000000, 1.5f));
+  TextStyle name = inHand ? PlainStyle(0xFFFFFFFF, 0xFFFFE08A, 0xFF200A00, 2.5f)
+                          : PlainStyle(0xFFF0F2F8, 0xFFC0CCE4, 0xFF000000, 2.5f);
+  name.weight = 1.5f;
+  DrawText(image, font, kNames[slot], 12, 58, 305, 25, 32, Align::Centre, name);
+  FillRoundRect(image, 270, 8, 312, 50, 8, inHand ? 0xFFFFE070 : 0xFF7080A0);
+  FillRoundRect(image, 273, 11, 309, 47, 6, inHand ? 0xFF502400 : 0xFF182038);
+  TextStyle key = PlainStyle(0xFFFFFFFF, inHand ? 0xFFFFD040 : 0xFFB0C0E0, 0xFF000000, 1.5f);
+  key.weight = 1.0f;
+  DrawText(image, font, std::string(1, char('1' + slot)), 273, 11, 36, 36, 30, Align::Centre, key);
   return image;
 }
 
@@ -326,8 +356,9 @@ void HighlightPill(Image& image, float x0, float y0, float x1, float y1) {
 Image Button(const TextRenderer& font, const std::string& text, int width, int height, bool highlighted) {
   Image image(width, height);
   if (highlighted) HighlightPill(image, 2, 2, width - 2.0f, height - 2.0f);
-  DrawText(image, font, text, 4, 0, width - 8, height, int(height * 0.95f), Align::Centre,
-           ButtonStyle(height, highlighted));
+  TextStyle style = ButtonStyle(height, highlighted);
+  if (height <= 32) style.weight = 1.5f;  // half as high in the default window: heavier letters
+  DrawText(image, font, text, 4, 0, width - 8, height, int(height * 0.95f), Align::Centre, style);
   return image;
 }
 
@@ -342,19 +373,68 @@ Image Banner(const TextRenderer& font, const std::string& text, int width, int h
   return image;
 }
 
-// An option row: the setting's name in cream, its state in a colour of its own.
+struct RowSpec {
+  const char* file0;
+  const char* file1;
+  const char* label;
+  const char* value0;
+  const char* value1;
+  int width;
+};
+
+const RowSpec kRows[] = {
+    {"difficulty_usual", "difficulty_baby", "DIFFICULTY", "NORMAL", "EASY", 589},
+    {"resolution_hi", "resolution_low", "RESOLUTION", "HIGH", "800 x 600", 354},
+    {"color_depth_16", "color_depth_32", "COLOURS", "16 BIT", "32 BIT", 371},
+    {"shadows_off", "shadows_on", "SHADOWS", "OFF", "ON", 290},
+    {"fullscreen_off", "fullscreen_on", "FULL SCREEN", "OFF", "ON", 348},
+    {"sound_off", "sound_on", "SOUND", "OFF", "ON", 235},
+    {"music_off", "music_on", "MUSIC", "OFF", "ON", 235},
+    {"invert mouse_off", "invert mouse_on", "INVERT MOUSE", "OFF", "ON", 420},
+};
+
+constexpr int kRowHeight = 32;
+
+// The rows' text: heavy, with the outline of the buttons.
+TextStyle OptionStyle(bool highlighted) {
+  TextStyle style = ButtonStyle(kRowHeight, highlighted);
+  style.weight = 1.5f;
+  return style;
+}
+
+int OptionPad(const TextStyle& style) { return int(std::ceil(style.outlineWidth + style.shadowOffset)) + 1; }
+
+// One text size for every row of the options page: the largest at which
+// each row's text, in either state, fits inside its backing panel.
+int OptionTextSize(const TextRenderer& font) {
+  const TextStyle style = OptionStyle(false);
+  const int pad = OptionPad(style);
+  int size = 40;
+  for (const RowSpec& row : kRows)
+    for (const char* value : {row.value0, row.value1})
+      size = font.FitSize(std::string(row.label) + ": " + value, size, row.width - 2 * pad - 24,
+                          kRowHeight - 2 * pad + 4, style.weight);
+  return size;
+}
+
+// An option row: the setting's name in cream, its state in a colour of its
+// own, on a dark panel that keeps it readable over the moving scene (the
+// row under the pointer has its lit panel instead).
 Image OptionRow(const TextRenderer& font, const std::string& label, const std::string& value, int width,
-                bool highlighted) {
-  Image image(width, 32);
-  if (highlighted) HighlightPill(image, 1, 1, width - 1.0f, 31);
+                bool highlighted, int size) {
+  Image image(width, kRowHeight);
+  if (highlighted) {
+    HighlightPill(image, 1, 1, width - 1.0f, kRowHeight - 1.0f);
+  } else {
+    FillRoundRectGradient(image, 1, 1, width - 1.0f, kRowHeight - 1.0f, 15, 0xC0182050, 0xC008102C);
+    StrokeRoundRect(image, 1, 1, width - 1.0f, kRowHeight - 1.0f, 15, 1.5f, 0xA0A0B8FF);
+  }
   const std::string text = label + ": " + value;
-  const TextStyle style = ButtonStyle(32, highlighted);
-  const int pad = int(std::ceil(style.outlineWidth + style.shadowOffset)) + 1;
-  const int size = font.FitSize(text, 27, width - 2 * pad - 8, 32 - 2 * pad + 4);
-  const int margin = pad + style.glowRadius;
-  const Mask ink = font.Render(text, size, margin);
-  const int split = font.Render(label + ":", size, margin).width - margin;  // where the value begins
-  const int left = (width - ink.width) / 2, top = (32 - ink.height) / 2;
+  const TextStyle style = OptionStyle(highlighted);
+  const int margin = OptionPad(style) + style.glowRadius;
+  const Mask ink = font.Render(text, size, margin, style.weight);
+  const int split = font.Render(label + ":", size, margin, style.weight).width - margin;  // where the value begins
+  const int left = (width - ink.width) / 2, top = (kRowHeight - ink.height) / 2;
   if (style.glow) PaintMask(image, Blur(Dilate(ink, style.glowRadius * 0.5f), style.glowRadius), left, top, style.glow);
   const Mask outline = Dilate(ink, style.outlineWidth);
   PaintMask(image, outline, left + 1, top + 1, WithAlpha(style.outline, 128));
@@ -516,29 +596,12 @@ std::vector<NamedImage> DrawInterfaceImages() {
   add("credits_t.tga", Credits(font));
 
   add("options1.tga", Button(font, "OPTIONS", 168, 32, false));
-  struct RowSpec {
-    const char* file0;
-    const char* file1;
-    const char* label;
-    const char* value0;
-    const char* value1;
-    int width;
-  };
-  static const RowSpec kRows[] = {
-      {"difficulty_usual", "difficulty_baby", "DIFFICULTY", "NORMAL", "EASY", 589},
-      {"resolution_hi", "resolution_low", "RESOLUTION", "HIGH", "800 x 600", 354},
-      {"color_depth_16", "color_depth_32", "COLOURS", "16 BIT", "32 BIT", 371},
-      {"shadows_off", "shadows_on", "SHADOWS", "OFF", "ON", 290},
-      {"fullscreen_off", "fullscreen_on", "FULL SCREEN", "OFF", "ON", 348},
-      {"sound_off", "sound_on", "SOUND", "OFF", "ON", 235},
-      {"music_off", "music_on", "MUSIC", "OFF", "ON", 235},
-      {"invert mouse_off", "invert mouse_on", "INVERT MOUSE", "OFF", "ON", 420},
-  };
+  const int rowTextSize = OptionTextSize(font);
   for (const RowSpec& row : kRows) {
-    add(std::string(row.file0) + ".tga", OptionRow(font, row.label, row.value0, row.width, false));
-    add(std::string(row.file0) + "#.tga", OptionRow(font, row.label, row.value0, row.width, true));
-    add(std::string(row.file1) + ".tga", OptionRow(font, row.label, row.value1, row.width, false));
-    add(std::string(row.file1) + "#.tga", OptionRow(font, row.label, row.value1, row.width, true));
+    add(std::string(row.file0) + ".tga", OptionRow(font, row.label, row.value0, row.width, false, rowTextSize));
+    add(std::string(row.file0) + "#.tga", OptionRow(font, row.label, row.value0, row.width, true, rowTextSize));
+    add(std::string(row.file1) + ".tga", OptionRow(font, row.label, row.value1, row.width, false, rowTextSize));
+    add(std::string(row.file1) + "#.tga", OptionRow(font, row.label, row.value1, row.width, true, rowTextSize));
   }
 
   add("top_scores1.tga", Button(font, "TOP SCORES", 250, 32, false));

@@ -15,6 +15,16 @@ namespace {
 constexpr double kGroundY = -1.8;
 constexpr double kLampOffset = 3.5;  // lamp posts stand inside the oval
 
+// The game builds every shadow volume of the level for a light at this point,
+// from the outline of the faces turned away from it, and draws the volumes
+// from the player's eye at the origin. A mesh whose faces all look towards the
+// light throws no shadow and costs nothing in the shadow pass.
+const Vec3 kShadowLight(10, 50, 5);
+const Vec3 kEye(0, 0, 0);
+// Domes and slopes steeper than this from the horizontal would turn faces
+// away from the light on the side opposite to it.
+constexpr double kSteepestLitSlope = 1.3;  // radians, about 74 degrees
+
 const int kColourBlended[] = {38, 41, 85, 122, 123, 124, 125, 126, 127, 128, 130, 131, 132, 133, 134, 135, 136};
 const int kNoShadow[] = {15,  16,  17,  18,  22,  23,  28,  29,  30,  31,  32,  33,  38,  41,  42,  43,  44,  46,
                          48,  52,  58,  59,  61,  65,  69,  72,  73,  76,  80,  81,  82,  83,  88,  91,  94,  96,
@@ -38,91 +48,133 @@ using Item = std::function<XMesh()>;
 
 const int kBright[] = {0xFF3030, 0xFFD020, 0x30A0FF, 0x40E040, 0xFF60C0, 0xFF8020, 0x40F0F0, 0xC060FF};
 
-// ---------------------------------------------------------------- flat things (no shadow)
+// ---------------------------------------------------------------- lying flat or turned to the light
 
-XMesh Ground() {
+// One piece of the grass: the whole lawn is a disc of 190 units, cut into
+// pieces that are textured as one.
+XMesh GroundPiece(double inner, double outer, double fromAngle, double toAngle) {
   MeshBuilder b;
   const int grass = b.AddMaterial(Plain(0xFFFFFF, tex::kGrass));
   b.SetUvScale(48, 48);
-  b.Disc(Place(Vec3(0, kGroundY, 0), Vec3(190, 1, 190)), grass, 48);
+  // Every piece steps round in the same 5-degree steps, so that neighbouring
+  // pieces share their edge points and leave no cracks between them.
+  const int slices = std::max(1, int(std::lround((toAngle - fromAngle) / (2 * kPi) * 72)));
+  b.DiscPiece(Place(Vec3(0, kGroundY, 0), Vec3(190, 1, 190)), grass, inner, outer, fromAngle, toAngle, slices);
   return b.Build("ground");
 }
 
 XMesh BoothFloor() {
+  // Only its top: the player, standing on it, never sees its edges.
   MeshBuilder b;
   const int wood = b.AddMaterial(Plain(0xC89664, tex::kWood));
   b.SetUvScale(4, 3);
-  b.Box(Place(Vec3(0, -1.75, -1.0), Vec3(5.0, 0.05, 4.0)), wood);
+  b.Quad(Place(Vec3(0, -1.7, -1.0), Vec3(5.0, 1, 4.0)), wood);
   return b.Build("booth_floor");
 }
 
 XMesh TrackBed(const TrackPath& path) {
   MeshBuilder b;
   const int gravel = b.AddMaterial(Plain(0xFFFFFF, tex::kGravel));
-  const int edge = b.AddMaterial(Plain(0x8C6E50, tex::kWood));
-  // A ribbon along the oval: top surface and the two skirts down to the ground.
+  const int bank = b.AddMaterial(Plain(0x9C8A70, tex::kGravel));
+  // A ribbon along the oval: top surface and a gentle bank down to the
+  // ground on either side, which throws no shadow.
   const int steps = 160;
-  const double half = 1.3;
+  const double half = 1.3, foot = 1.75;
+  b.SetUvScale(0.5, 0.5);
   for (int i = 0; i < steps; ++i) {
     const double s0 = path.Length() * i / steps, s1 = path.Length() * (i + 1) / steps;
     for (double side : {1.0, -1.0}) {
       const Vec3 a0 = path.Point(s0, TrackPath::kBedY) + path.Side(s0) * half * side;
       const Vec3 a1 = path.Point(s1, TrackPath::kBedY) + path.Side(s1) * half * side;
-      const Vec3 mid = (a0 + a1) * 0.5;
-      const Vec3 out = path.Side((s0 + s1) / 2) * side;
-      const double len = Length(a1 - a0) / 2;
-      const Vec3 along = Normalized(a1 - a0);
-      // Skirt: a thin box standing on the ground.
-      b.Box(Mat4::FromAxes(along * len, Vec3(0, (TrackPath::kBedY - kGroundY) / 2, 0), out * 0.06,
-                           Vec3(mid.x, (TrackPath::kBedY + kGroundY) / 2, mid.z)),
-            edge);
+      const Vec3 g0 = path.Point(s0, kGroundY) + path.Side(s0) * foot * side;
+      const Vec3 g1 = path.Point(s1, kGroundY) + path.Side(s1) * foot * side;
+      b.Facet({a0, a1, g1, g0}, path.Side((s0 + s1) / 2) * side + Vec3(0, 1, 0), bank);
     }
+    b.SetUvScale(1, 1);
     const Vec3 l0 = path.Point(s0, TrackPath::kBedY) + path.Side(s0) * half;
     const Vec3 r0 = path.Point(s0, TrackPath::kBedY) - path.Side(s0) * half;
     const Vec3 r1 = path.Point(s1, TrackPath::kBedY) - path.Side(s1) * half;
     // Top as a quad placed by its corners: axes from r0 -> l0 and r0 -> r1.
     b.Quad(Mat4::FromAxes((l0 - r0) * 0.5, Vec3(0, 1, 0), (r1 - r0) * 0.5, (l0 + r1) * 0.5), gravel);
+    b.SetUvScale(0.5, 0.5);
   }
   return b.Build("track_bed");
 }
 
 XMesh Rails(const TrackPath& path) {
+  // Each rail a continuous band with a flat top and sloping flanks, so that
+  // it throws no shadow.
   MeshBuilder b;
   const int steel = b.AddMaterial(Plain(0xB4B9C3, tex::kMetal));
   const int steps = 200;
+  const double top = TrackPath::kRailY, foot = TrackPath::kBedY;
   for (double offset : {0.45, -0.45})
     for (int i = 0; i < steps; ++i) {
       const double s0 = path.Length() * i / steps, s1 = path.Length() * (i + 1) / steps;
-      const Vec3 a = path.Point(s0, TrackPath::kRailY - 0.035) + path.Side(s0) * offset;
-      const Vec3 c = path.Point(s1, TrackPath::kRailY - 0.035) + path.Side(s1) * offset;
-      const Vec3 along = Normalized(c - a);
-      b.Box(Mat4::FromAxes(along * (Length(c - a) / 2 + 0.01), Vec3(0, 0.035, 0), path.Side(s0) * 0.05,
-                           (a + c) * 0.5),
-            steel);
+      auto at = [&](double s, double across, double y) { return path.Point(s, y) + path.Side(s) * (offset + across); };
+      const Vec3 up(0, 1, 0), left = path.Side((s0 + s1) / 2);
+      b.Facet({at(s0, -0.03, top), at(s0, 0.03, top), at(s1, 0.03, top), at(s1, -0.03, top)}, up, steel);
+      for (double side : {1.0, -1.0})
+        b.Facet({at(s0, 0.03 * side, top), at(s0, 0.065 * side, foot), at(s1, 0.065 * side, foot),
+                 at(s1, 0.03 * side, top)},
+                left * side + up, steel);
     }
   return b.Build("rails");
 }
 
 XMesh Sleepers(const TrackPath& path) {
+  // Low blocks with bevelled sides all round: no face looks away from the light.
   MeshBuilder b;
   const int wood = b.AddMaterial(Plain(0x6E4B32, tex::kWood));
   const int count = 110;
   for (int i = 0; i < count; ++i) {
     const double s = path.Length() * i / count;
-    const Vec3 p = path.Point(s, TrackPath::kBedY + 0.02);
-    b.Box(Mat4::FromAxes(path.Direction(s) * 0.14, Vec3(0, 0.02, 0), path.Side(s) * 0.75, p), wood);
+    const Vec3 along = path.Direction(s), across = path.Side(s), up(0, 1, 0);
+    const Vec3 p = path.Point(s, TrackPath::kBedY);
+    auto corner = [&](double a, double c, double y) { return p + along * a + across * c + up * y; };
+    const Vec3 t[4] = {corner(-0.1, -0.71, 0.04), corner(0.1, -0.71, 0.04), corner(0.1, 0.71, 0.04),
+                       corner(-0.1, 0.71, 0.04)};
+    const Vec3 f[4] = {corner(-0.14, -0.75, 0), corner(0.14, -0.75, 0), corner(0.14, 0.75, 0),
+                       corner(-0.14, 0.75, 0)};
+    b.SetUvScale(2, 0.5);
+    b.Facet({t[0], t[1], t[2], t[3]}, up, wood);
+    for (int k = 0; k < 4; ++k) {
+      const Vec3 out = ((t[k] + t[(k + 1) % 4]) * 0.5 - p);
+      b.Facet({t[k], f[k], f[(k + 1) % 4], t[(k + 1) % 4]}, Vec3(out.x, 0, out.z) + up * 0.1, wood);
+    }
   }
   return b.Build("sleepers");
 }
 
-XMesh Backdrop() {
+// One of the four pieces of the painted wall behind the track, x from x0 to
+// x1. The wall leans back a little, so that its face looks towards the light;
+// its back, ends and top are never seen from the player's place and are left
+// out. Pieces, not one wide wall: the view's culling test can miss a box
+// that spans the view with every corner outside it.
+XMesh BackdropPiece(double x0, double x1) {
   MeshBuilder b;
   const int paint = b.AddMaterial(Plain(0xFFFFFF, tex::kBackdrop));
   const int frame = b.AddMaterial(Plain(0xD2A03C, tex::kWood));
-  b.SetUvScale(3, 1);  // the painting's 2:1 tiles over a 6:1 wall
-  b.Box(Place(Vec3(0, 4.1, 47), Vec3(36, 5.9, 0.3)), paint);
-  b.SetUvScale(12, 1);
-  b.Box(Place(Vec3(0, 10.1, 46.9), Vec3(36.5, 0.25, 0.45)), frame);
+  const int rings = b.AddMaterial(Plain(0xFFFFFF, tex::kTarget));
+  const double lean = 0.14, bottom = kGroundY, top = 10.0, front = 46.7;
+  const Vec3 face(0, std::sin(lean), -std::cos(lean));
+  auto at = [&](double x, double y) { return Vec3(x, y, front + (y - bottom) * std::tan(lean)); };
+  // The painting's 2:1 tiles, three across the whole wall.
+  b.SetUvWindow((x0 + 36) / 24, 0, 1.0 / 24, 1.0 / (top - bottom));
+  b.Facet({at(x0, top), at(x1, top), at(x1, bottom), at(x0, bottom)}, face, paint);
+  b.SetUvWindow((x0 + 36) / 6, 0, 1.0 / 6, 2);
+  const Vec3 ahead = face * 0.05;
+  b.Facet({at(x0, top + 0.45) + ahead, at(x1, top + 0.45) + ahead, at(x1, top - 0.05) + ahead,
+           at(x0, top - 0.05) + ahead},
+          face, frame);
+  // Painted targets along the wall, on the piece that holds their centre.
+  b.SetUvWindow(0, 0, 1, 1);
+  for (int i = 0; i < 6; ++i) {
+    const double x = -25 + 10 * i;
+    if (x < x0 || x >= x1) continue;
+    b.Disc(Place(at(x, 6.5 + (i % 2) * 1.5) + face * 0.04, Vec3(1.6, 1, 1.6), Mat4::RotationX(-kPi / 2 + lean)), rings,
+           32);
+  }
   return b.Build("backdrop");
 }
 
@@ -145,27 +197,45 @@ XMesh Awning() {
   return b.Build("awning");
 }
 
-XMesh BoothBackWall() {
+XMesh BoothBackWall(double x0, double x1) {
+  // Chest high, so that the fairground behind the player shows over it. Only
+  // its inner face and top, which the player sees and which look towards the
+  // light; in two pieces for the view's culling test.
   MeshBuilder b;
   const int wood = b.AddMaterial(Plain(0xB4783C, tex::kWood));
-  b.SetUvScale(5, 1);
-  // Chest high, so that the fairground behind the player shows over it.
-  b.Box(Place(Vec3(0, -1.0, -5.0), Vec3(5.0, 0.8, 0.1)), wood);
+  b.SetUvWindow((x0 + 5) / 2, 0, 0.5, 1.0 / 1.6);
+  b.Facet({Vec3(x0, -0.2, -4.9), Vec3(x1, -0.2, -4.9), Vec3(x1, -1.8, -4.9), Vec3(x0, -1.8, -4.9)}, Vec3(0, 0, 1),
+          wood);
+  b.SetUvWindow((x0 + 5) / 2, 0, 0.5, 5);
+  b.Facet({Vec3(x0, -0.2, -5.1), Vec3(x1, -0.2, -5.1), Vec3(x1, -0.2, -4.9), Vec3(x0, -0.2, -4.9)}, Vec3(0, 1, 0),
+          wood);
   return b.Build("booth_back");
 }
 
-XMesh BoothSide(double side) {
+// Half of a side wall of the booth (the half towards -z or +z), with a
+// poster on its inner face: a quarter of the poster sheet.
+XMesh BoothSide(double side, int half) {
   MeshBuilder b;
   const int wood = b.AddMaterial(Plain(0xA0643C, tex::kWood));
-  b.SetUvScale(3, 2);
-  b.Box(Place(Vec3(5.0 * side, -1.0, -1.0), Vec3(0.08, 0.8, 4.0)), wood);
+  const int paper = b.AddMaterial(Plain(0xFFFFFF, tex::kPosters));
+  b.SetUvScale(1.5, 2);
+  b.Box(Place(Vec3(5.0 * side, -1.0, -3.0 + 4.0 * half), Vec3(0.08, 0.8, 2.0)), wood);
+  const int sheet = (side > 0 ? 2 : 0) + half;
+  b.SetUvWindow(0.5 * (sheet % 2), 0.5 * (sheet / 2), 0.5, 0.5);
+  b.Quad(Place(Vec3(4.9 * side, -0.95, -3.0 + 2.2 * half), Vec3(0.45, 1, 0.45),
+               Mat4::RotationX(-kPi / 2) * Mat4::RotationY(side * kPi / 2)),
+         paper);
   return b.Build("booth_side");
 }
 
-XMesh Flag(const Vec3& top, int colour, double heading) {
-  MeshBuilder b;
+void AddFlagPole(MeshBuilder& b, const Vec3& base, double height, int colour, double heading) {
+  const int white = b.AddMaterial(Plain(0xF5F5F5, tex::kMetal));
+  const int gold = b.AddMaterial(Glowing(0xFFC83C, 0.2));
   const int cloth = b.AddMaterial(Plain(colour));
   const int trim = b.AddMaterial(Plain(0xFFFFFF));
+  b.Cylinder(Segment(base, base + Vec3(0, height, 0), 0.08), white, 8);
+  b.Ellipsoid(Place(base + Vec3(0, height + 0.12, 0), Vec3(0.15, 0.15, 0.15)), gold, 8, 6);
+  const Vec3 top = base + Vec3(0, height - 0.1, 0);
   // A waving pennant hanging from the pole top: strips on a sine, tapering.
   const Mat4 turn = Mat4::RotationY(heading) * Mat4::Translation(top);
   const int strips = 6;
@@ -178,7 +248,19 @@ XMesh Flag(const Vec3& top, int colour, double heading) {
     b.Quad(Mat4::FromAxes(across, Normalized(Cross(across, Vec3(0, 1, 0))), Vec3(0, half, 0), (p0 + p1) * 0.5),
            i % 2 ? trim : cloth, true);
   }
-  return b.Build("flag");
+}
+
+struct FlagSpot {
+  Vec3 base;
+  int colour;
+  double heading;
+};
+
+// Flag poles 15.5 high, each with its pennant.
+XMesh FlagPoles(const std::vector<FlagSpot>& spots) {
+  MeshBuilder b;
+  for (const FlagSpot& spot : spots) AddFlagPole(b, spot.base, 15.5, spot.colour, spot.heading);
+  return b.Build("flag_pole");
 }
 
 XMesh Bunting(const Vec3& from, const Vec3& to) {
@@ -199,18 +281,10 @@ XMesh Bunting(const Vec3& from, const Vec3& to) {
   return b.Build("bunting");
 }
 
-XMesh TargetDecal(const Vec3& centre, double radius) {
-  MeshBuilder b;
-  const int rings = b.AddMaterial(Plain(0xFFFFFF, tex::kTarget));
-  b.Disc(Place(centre, Vec3(radius, 1, radius), Mat4::RotationX(-kPi / 2)), rings, 24);
-  return b.Build("target");
-}
-
 XMesh Panorama() {
-  // Distant wooded hills all around, facing inwards.
+  // Distant wooded hills all around, facing inwards and leaning back.
   MeshBuilder b;
   const int leaves = b.AddMaterial(Plain(0x5A8C4B, tex::kLeaves));
-  b.SetUvScale(24, 2);
   const int slices = 64;
   Random random(77);
   std::vector<double> heights(slices);
@@ -219,23 +293,28 @@ XMesh Panorama() {
     const double a0 = 2 * kPi * j / slices, a1 = 2 * kPi * (j + 1) / slices;
     const double r = 170, h0 = heights[j], h1 = heights[(j + 1) % slices];
     const Vec3 p0(r * std::cos(a0), kGroundY - 0.5, r * std::sin(a0)), p1(r * std::cos(a1), kGroundY - 0.5, r * std::sin(a1));
+    // Leaning back like slopes, they look towards the light all round.
+    const Vec3 out0 = Normalized(Vec3(p0.x, 0, p0.z)) * (h0 * 0.4), out1 = Normalized(Vec3(p1.x, 0, p1.z)) * (h1 * 0.4);
     const Vec3 mid = (p0 + p1) * 0.5;
-    const Vec3 inward = Normalized(Vec3(-mid.x, 0, -mid.z));
-    const double h = (h0 + h1) / 2;
-    b.Quad(Mat4::FromAxes((p1 - p0) * 0.5, inward, Vec3(0, h / 2, 0), mid + Vec3(0, h / 2, 0)), leaves);
+    b.SetUvWindow(24.0 * j / slices, 0, 24.0 / slices / Length(p1 - p0), 2.0 / std::max(h0, h1));
+    b.Facet({p0 + out0 + Vec3(0, h0, 0), p1 + out1 + Vec3(0, h1, 0), p1, p0}, Vec3(-mid.x, 0, -mid.z), leaves);
   }
   return b.Build("hills");
 }
 
 XMesh FlowerBed(const Vec3& centre, double radius, int colour) {
+  // Soil and low round blooms on it: nothing here turns away from the light.
   MeshBuilder b;
   const int soil = b.AddMaterial(Plain(0x5A3C23, tex::kGravel));
   const int bloom = b.AddMaterial(Glowing(colour, 0.15));
+  const int leaf = b.AddMaterial(Plain(0x3C8C32, tex::kLeaves));
   b.Disc(Place(centre + Vec3(0, 0.03, 0), Vec3(radius, 1, radius)), soil, 16);
   Random random(uint32_t(centre.x * 13 + centre.z * 7 + 1000));
-  for (int i = 0; i < 10; ++i) {
+  for (int i = 0; i < 12; ++i) {
     const double a = random.Range(0, 2 * kPi), r = radius * std::sqrt(random.Next()) * 0.85;
-    b.Ellipsoid(Place(centre + Vec3(r * std::cos(a), 0.15, r * std::sin(a)), Vec3(0.18, 0.1, 0.18)), bloom, 6, 4);
+    const Vec3 at = centre + Vec3(r * std::cos(a), 0, r * std::sin(a));
+    b.SphereBand(Place(at, Vec3(0.32, 0.14, 0.32)), leaf, 0, kSteepestLitSlope, 8, 2);
+    b.SphereBand(Place(at + Vec3(0, 0.1, 0), Vec3(0.18, 0.1, 0.18)), bloom, 0, kSteepestLitSlope, 8, 2);
   }
   return b.Build("flowers");
 }
@@ -250,91 +329,101 @@ XMesh Path(const Vec3& from, const Vec3& to, double width) {
   return b.Build("path");
 }
 
-XMesh Poster(const Vec3& centre, double heading, int colour) {
-  MeshBuilder b;
-  const int paper = b.AddMaterial(Plain(colour, tex::kTarget));
-  b.Quad(Place(centre, Vec3(0.7, 1, 0.45), Mat4::RotationX(-kPi / 2) * Mat4::RotationY(heading)), paper);
-  return b.Build("poster");
-}
-
 // ---------------------------------------------------------------- solid props
 
+// A cylinder from a to b turned about its axis so that two of its edges lie
+// where its surface turns from the light: the shadow it throws on itself
+// then ends on those edges (with an even number of slices).
+Mat4 LitSegment(const Vec3& a, const Vec3& b, double r) {
+  const Vec3 axis = Normalized(b - a);
+  const Vec3 side = Normalized(Cross(axis, kShadowLight));
+  return Mat4::FromAxes(side * r, b - a, Cross(axis, side) * r, a);
+}
+
 XMesh Counter() {
+  // Closed, so that the shadow the game builds from it falls on the floor in
+  // front of it and beside it as it should; the game draws it after the
+  // shadows, so it never shades itself.
   MeshBuilder b;
   const int top = b.AddMaterial(Plain(0xB47846, tex::kWood));
   const int front = b.AddMaterial(Plain(0xFFFFFF, tex::kCanvas));
   const int brass = b.AddMaterial(Plain(0xE6B43C, tex::kMetal));
-  b.Box(Place(Vec3(0, -1.3, 2.6), Vec3(3.0, 0.4, 0.3)), front);
+  b.Box(Place(Vec3(0, -1.3, 2.6), Vec3(3.0, 0.4, 0.3)), front, false);
   b.Box(Place(Vec3(0, -0.85, 2.55), Vec3(3.2, 0.06, 0.45)), top);
-  b.Cylinder(Segment(Vec3(-3.1, -0.72, 2.25), Vec3(3.1, -0.72, 2.25), 0.04), brass, 8);
+  b.Cylinder(LitSegment(Vec3(-3.1, -0.72, 2.25), Vec3(3.1, -0.72, 2.25), 0.04), brass, 16);
   return b.Build("counter");
 }
 
 XMesh Pillar(const Vec3& base, double height) {
+  // Close to the player: finely rounded, so that the half in its own shadow
+  // is bounded by a straight line, and the cap's by a ring of edges.
   MeshBuilder b;
   const int paint = b.AddMaterial(Plain(0xF0F0F0, tex::kCanvas));
   const int cap = b.AddMaterial(Plain(0xE6B43C, tex::kMetal));
   b.SetUvScale(1, 4);
-  b.Cylinder(Segment(base, base + Vec3(0, height, 0), 0.16), paint, 10);
-  b.Ellipsoid(Place(base + Vec3(0, height + 0.1, 0), Vec3(0.22, 0.22, 0.22)), cap, 8, 6);
+  b.Cylinder(LitSegment(base, base + Vec3(0, height, 0), 0.16), paint, 24, 1, 1, false, true);
+  b.SetUvScale(1, 1);
+  b.LitEllipsoid(Place(base + Vec3(0, height + 0.1, 0), Vec3(0.22, 0.22, 0.22)), cap, kShadowLight, kEye, 20, 10);
   return b.Build("pillar");
 }
 
-XMesh LampPost(const Vec3& base) {
+XMesh LampPosts(const std::vector<Vec3>& bases) {
   MeshBuilder b;
   const int iron = b.AddMaterial(Plain(0x283246, tex::kMetal));
-  b.Cylinder(Place(base, Vec3(0.35, 0.4, 0.35)), iron, 10, 1, 0.6);
-  b.Cylinder(Segment(base, base + Vec3(0, 5.2, 0), 0.1), iron, 8);
-  b.Cylinder(Place(base + Vec3(0, 5.2, 0), Vec3(0.3, 0.15, 0.3)), iron, 10, 0.5, 1);
+  for (const Vec3& base : bases) {
+    b.Cylinder(Place(base, Vec3(0.35, 0.4, 0.35)), iron, 16, 1, 0.6, false, true);
+    b.Cylinder(Segment(base + Vec3(0, 0.4, 0), base + Vec3(0, 5.2, 0), 0.1), iron, 12, 1, 1, false, false);
+    b.Cylinder(Place(base + Vec3(0, 5.2, 0), Vec3(0.3, 0.15, 0.3)), iron, 16, 0.5, 1);
+  }
   return b.Build("lamp_post");
 }
 
-XMesh Tree(const Vec3& base, double height, bool pine, uint32_t seed) {
+struct TreeSpot {
+  Vec3 base;
+  double height;
+  bool pine;
+  uint32_t seed;
+};
+
+XMesh Trees(const std::vector<TreeSpot>& spots) {
   MeshBuilder b;
-  const int bark = b.AddMaterial(Plain(0x6E4B2D, tex::kWood));
-  const int leaves = b.AddMaterial(Plain(pine ? 0x2D783C : 0x4BA03C, tex::kLeaves));
-  Random random(seed);
-  b.Cylinder(Segment(base - Vec3(0, 0.3, 0), base + Vec3(0, height * 0.45, 0), height * 0.05), bark, 8, 1, 0.7);
-  if (pine) {
-    for (int i = 0; i < 3; ++i) {
-      const double y0 = height * (0.25 + 0.22 * i), r = height * (0.3 - 0.07 * i);
-      b.Cylinder(Place(base + Vec3(0, y0, 0), Vec3(r, height * 0.35, r)), leaves, 10, 1, 0, true, false);
-    }
-  } else {
-    for (int i = 0; i < 3; ++i) {
-      const Vec3 offset(random.Range(-0.2, 0.2) * height, height * random.Range(0.6, 0.8), random.Range(-0.2, 0.2) * height);
-      const double r = height * random.Range(0.22, 0.3);
-      b.Ellipsoid(Place(base + offset, Vec3(r, r * 0.85, r)), leaves, 10, 7);
+  for (const TreeSpot& tree : spots) {
+    const Vec3& base = tree.base;
+    const double height = tree.height;
+    const int bark = b.AddMaterial(Plain(0x6E4B2D, tex::kWood));
+    const int leaves = b.AddMaterial(Plain(tree.pine ? 0x2D783C : 0x4BA03C, tex::kLeaves));
+    Random random(tree.seed);
+    b.Cylinder(Segment(base - Vec3(0, 0.3, 0), base + Vec3(0, height * 0.45, 0), height * 0.05), bark, 8, 1, 0.7);
+    if (tree.pine) {
+      for (int i = 0; i < 3; ++i) {
+        const double y0 = height * (0.25 + 0.22 * i), r = height * (0.3 - 0.07 * i);
+        b.Cylinder(Place(base + Vec3(0, y0, 0), Vec3(r, height * 0.35, r)), leaves, 10, 1, 0, true, false);
+      }
+    } else {
+      for (int i = 0; i < 3; ++i) {
+        const Vec3 offset(random.Range(-0.2, 0.2) * height, height * random.Range(0.6, 0.8),
+                          random.Range(-0.2, 0.2) * height);
+        const double r = height * random.Range(0.22, 0.3);
+        b.Ellipsoid(Place(base + offset, Vec3(r, r * 0.85, r)), leaves, 10, 7);
+      }
     }
   }
-  return b.Build("tree");
+  return b.Build("trees");
 }
 
-XMesh FlagPole(const Vec3& base, double height) {
-  MeshBuilder b;
-  const int white = b.AddMaterial(Plain(0xF5F5F5, tex::kMetal));
-  const int gold = b.AddMaterial(Glowing(0xFFC83C, 0.2));
-  b.Cylinder(Segment(base, base + Vec3(0, height, 0), 0.08), white, 8);
-  b.Ellipsoid(Place(base + Vec3(0, height + 0.12, 0), Vec3(0.15, 0.15, 0.15)), gold, 8, 6);
-  return b.Build("flag_pole");
-}
-
-XMesh Crate(const Vec3& base, double size, double turn) {
-  MeshBuilder b;
+void AddCrate(MeshBuilder& b, const Vec3& base, double size, double turn) {
   const int wood = b.AddMaterial(Plain(0xC8A064, tex::kWood));
-  b.Box(Place(base + Vec3(0, size, 0), Vec3(size, size, size), Mat4::RotationY(turn)), wood);
-  return b.Build("crate");
+  b.Box(Place(base + Vec3(0, size, 0), Vec3(size, size, size), Mat4::RotationY(turn)), wood, false);
 }
 
-XMesh Barrel(const Vec3& base, int colour) {
-  MeshBuilder b;
+void AddBarrel(MeshBuilder& b, const Vec3& base, int colour) {
   const int staves = b.AddMaterial(Plain(colour, tex::kWood));
   const int hoop = b.AddMaterial(Plain(0x3C3C41, tex::kMetal));
-  b.Cylinder(Place(base, Vec3(0.5, 0.6, 0.5)), staves, 12, 0.9, 1.0);
-  b.Cylinder(Place(base + Vec3(0, 0.6, 0), Vec3(0.5, 0.6, 0.5)), staves, 12, 1.0, 0.9);
-  b.Torus(Place(base + Vec3(0, 0.25, 0), Vec3(0.47, 0.47, 0.47)), hoop, 0.05, 14, 4);
-  b.Torus(Place(base + Vec3(0, 0.95, 0), Vec3(0.47, 0.47, 0.47)), hoop, 0.05, 14, 4);
-  return b.Build("barrel");
+  // Upright and finely rounded, with flat hoops: its own shadow edge is straight.
+  b.Cylinder(Place(base, Vec3(0.5, 0.6, 0.5)), staves, 24, 0.9, 1.0, false, false);
+  b.Cylinder(Place(base + Vec3(0, 0.6, 0), Vec3(0.5, 0.6, 0.5)), staves, 24, 1.0, 0.9, false, true);
+  for (double y : {0.2, 0.9})
+    b.Cylinder(Place(base + Vec3(0, y, 0), Vec3(0.5, 0.1, 0.5)), hoop, 24, 0.98, 1.0, false, false);
 }
 
 XMesh Stall(const Vec3& centre, double heading, int colour) {
@@ -435,29 +524,51 @@ XMesh PrizeShelf(const Vec3& centre, uint32_t seed) {
   MeshBuilder b;
   const int shelf = b.AddMaterial(Plain(0x96643C, tex::kWood));
   b.Box(Place(centre, Vec3(1.4, 0.05, 0.3)), shelf);
+  const int muzzle = b.AddMaterial(Plain(0xF5E6C8, tex::kFur));
+  const int black = b.AddMaterial(Plain(0x141414));
   for (int i = 0; i < 4; ++i) {
     const int colour = b.AddMaterial(Plain(kBright[(seed + i) % 8], tex::kFur));
     const Vec3 at = centre + Vec3(-1.05 + 0.7 * i, 0.05, 0);
-    // Small round prize bears: body, head, ears.
-    b.Ellipsoid(Place(at + Vec3(0, 0.22, 0), Vec3(0.18, 0.22, 0.16)), colour, 8, 6);
-    b.Ellipsoid(Place(at + Vec3(0, 0.55, 0), Vec3(0.15, 0.14, 0.14)), colour, 8, 6);
-    for (double x : {-0.1, 0.1}) b.Ellipsoid(Place(at + Vec3(x, 0.68, 0), Vec3(0.05, 0.05, 0.04)), colour, 6, 4);
+    // Small prize bears facing the player (+z): body, head, ears, muzzle,
+    // eyes. A few paces from the eye, so finely rounded.
+    b.Ellipsoid(Place(at + Vec3(0, 0.22, 0), Vec3(0.18, 0.22, 0.16)), colour, 16, 10);
+    b.Ellipsoid(Place(at + Vec3(0, 0.55, 0), Vec3(0.15, 0.14, 0.14)), colour, 16, 10);
+    for (double x : {-0.1, 0.1}) b.Ellipsoid(Place(at + Vec3(x, 0.68, 0), Vec3(0.05, 0.05, 0.04)), colour, 10, 6);
+    b.Ellipsoid(Place(at + Vec3(0, 0.52, 0.12), Vec3(0.06, 0.045, 0.04)), muzzle, 10, 6);
+    b.Ellipsoid(Place(at + Vec3(0, 0.54, 0.155), Vec3(0.018, 0.014, 0.012)), black, 6, 4);
+    for (double x : {-0.05, 0.05}) b.Ellipsoid(Place(at + Vec3(x, 0.6, 0.125), Vec3(0.016, 0.016, 0.01)), black, 6, 4);
   }
   return b.Build("prizes");
 }
 
-XMesh Bench(const Vec3& centre, double heading) {
-  MeshBuilder b;
+void AddBench(MeshBuilder& b, const Vec3& centre, double heading) {
   const int wood = b.AddMaterial(Plain(0x8C5A32, tex::kWood));
   const int iron = b.AddMaterial(Plain(0x23232D, tex::kMetal));
   const Mat4 turn = Mat4::RotationY(heading);
-  b.Box(Place(centre + Vec3(0, 0.45, 0), Vec3(1.2, 0.05, 0.3), turn), wood);
-  b.Box(Place(centre + turn.TransformVector(Vec3(0, 0.9, 0.3)), Vec3(1.2, 0.25, 0.04), turn), wood);
-  for (double x : {-1.0, 1.0}) b.Box(Place(centre + turn.TransformVector(Vec3(x, 0.2, 0)), Vec3(0.05, 0.25, 0.3), turn), iron);
-  return b.Build("bench");
+  // No undersides: the player looks down on the bench from the booth.
+  b.Box(Place(centre + Vec3(0, 0.45, 0), Vec3(1.2, 0.05, 0.3), turn), wood, false);
+  b.Box(Place(centre + turn.TransformVector(Vec3(0, 0.9, 0.3)), Vec3(1.2, 0.25, 0.04), turn), wood, false);
+  for (double x : {-1.0, 1.0})
+    b.Box(Place(centre + turn.TransformVector(Vec3(x, 0.2, 0)), Vec3(0.05, 0.25, 0.3), turn), iron, false);
+}
+
+// Props that stand together, in one mesh.
+XMesh Group(const std::string& name, const std::vector<std::function<void(MeshBuilder&)>>& parts) {
+  MeshBuilder b;
+  for (const auto& add : parts) add(b);
+  return b.Build(name);
 }
 
 // ---------------------------------------------------------------- glows (colour-blended)
+
+XMesh Spire(const Vec3& base, double radius, double height, int colour) {
+  // A glowing cone on a roof, its foot inside the roof: its sides are gentle
+  // enough to look towards the light all round, so it throws no shadow.
+  MeshBuilder b;
+  const int glass = b.AddMaterial(Glowing(colour, 0.9));
+  b.Cylinder(Place(base, Vec3(radius, height, radius)), glass, 12, 1, 0, false, false);
+  return b.Build("spire");
+}
 
 XMesh Globe(const Vec3& centre, double radius, int colour) {
   MeshBuilder b;
@@ -507,101 +618,150 @@ bool LevelCastsShadow(int index) {
 
 XScene LevelScene() {
   static const TrackPath path;
-  std::deque<Item> flats, solids, glows;
-
-  // Flat and thin things.
-  flats.push_back(Ground);
-  flats.push_back(BoothFloor);
-  flats.push_back([] { return TrackBed(path); });
-  flats.push_back([] { return Rails(path); });
-  flats.push_back([] { return Sleepers(path); });
-  flats.push_back(Backdrop);
-  flats.push_back([] { return SideWall(1); });
-  flats.push_back([] { return SideWall(-1); });
-  flats.push_back(Awning);
-  flats.push_back(BoothBackWall);
-  flats.push_back([] { return BoothSide(1); });
-  flats.push_back([] { return BoothSide(-1); });
-  flats.push_back(Panorama);
-  const Vec3 flagSpots[8] = {{-30, 0, 49}, {-15, 0, 49}, {15, 0, 49}, {30, 0, 49},
-                             {-38, 0, 12}, {38, 0, 12}, {-12, 0, -14}, {12, 0, -14}};
-  for (int i = 0; i < 8; ++i)
-    flats.push_back([=] { return Flag(flagSpots[i] + Vec3(0, 13.6, 0), kBright[i], 0.3 * i); });
-  flats.push_back([] { return Bunting(Vec3(-36, 6.5, 10), Vec3(-12, 9.5, 46)); });
-  flats.push_back([] { return Bunting(Vec3(36, 6.5, 10), Vec3(12, 9.5, 46)); });
-  flats.push_back([] { return Bunting(Vec3(-5.2, 3.3, 3.5), Vec3(-36, 5.4, 10)); });
-  flats.push_back([] { return Bunting(Vec3(5.2, 3.3, 3.5), Vec3(36, 5.4, 10)); });
-  for (int i = 0; i < 6; ++i)
-    flats.push_back([=] { return TargetDecal(Vec3(-25 + 10 * i, 6.5 + (i % 2) * 1.5, 46.65), 1.6); });
-  for (int i = 0; i < 4; ++i)
-    flats.push_back([=] { return Path(Vec3(-6 + 4 * i, kGroundY, -6), Vec3(-40 + 26 * i, kGroundY, -60), 3); });
-  for (int i = 0; i < 4; ++i)
-    flats.push_back([=] { return Poster(Vec3(-4.9 + 9.8 * (i % 2), -0.95, -3.0 + 2.2 * (i / 2)), (i % 2 ? 1 : -1) * kPi / 2, kBright[i + 2]); });
-  {
-    Random random(5);
-    for (int i = 0; flats.size() < 60; ++i) {
-      const double a = random.Range(0, 2 * kPi), r = random.Range(14, 70);
-      Vec3 at(r * std::cos(a), kGroundY, r * std::sin(a));
-      if (at.z > 0 && at.z < 52 && std::fabs(at.x) < 40) at.z -= 60;  // keep the gallery clear
-      const double radius = random.Range(1.5, 3);
-      flats.push_back([=] { return FlowerBed(at, radius, kBright[i % 8]); });
-    }
+  // Three queues fill the frame indices in order: the shadow-casting slots
+  // take the props whose shadows are clean and cheap and the things that
+  // throw none (flat on the ground or turned to the light); the others take
+  // walls, cloth, thin poles, round and distant things; the colour-blended
+  // slots take lamps and glass.
+  std::deque<Item> casters, quiet, glows;
+  int casterSlots = 0, quietSlots = 0;
+  for (int index = 0; index < kLevelMeshCount; ++index) {
+    if (index == kCounterIndex || index == kSkyIndex || LevelIsColourBlended(index)) continue;
+    ++(LevelCastsShadow(index) ? casterSlots : quietSlots);
   }
 
-  // Solid props that cast shadows.
+  // Things that throw no shadow wherever they stand: flat on the ground, or
+  // every face turned to the light.
+  casters.push_back(BoothFloor);
+  // The lawn: a middle disc and three rings of nine pieces.
+  casters.push_back([] { return GroundPiece(0, 0.12, 0, 2 * kPi); });
+  for (const auto& ring : {std::make_pair(0.12, 0.35), std::make_pair(0.35, 0.7), std::make_pair(0.7, 1.0)})
+    for (int i = 0; i < 9; ++i)
+      casters.push_back([=] { return GroundPiece(ring.first, ring.second, 2 * kPi * i / 9, 2 * kPi * (i + 1) / 9); });
+  casters.push_back([] { return TrackBed(path); });
+  casters.push_back([] { return Rails(path); });
+  casters.push_back([] { return Sleepers(path); });
+  for (int i = 0; i < 4; ++i)
+    casters.push_back([=] { return Path(Vec3(-6 + 4 * i, kGroundY, -6), Vec3(-40 + 26 * i, kGroundY, -60), 3); });
+  // Before the lamps and coloured glass in front of it, which blend with it.
+  for (int i = 0; i < 4; ++i) casters.push_back([=] { return BackdropPiece(-36 + 18 * i, -18 + 18 * i); });
+  casters.push_back([] { return BoothBackWall(-5, 0); });
+  casters.push_back([] { return BoothBackWall(0, 5); });
+  casters.push_back(Panorama);
+
+  // Props with clean shadows, all standing on the ground near the player.
   for (double x : {-4.8, 4.8})
-    for (double z : {-4.8, 3.4}) solids.push_back([=] { return Pillar(Vec3(x, -1.7, z), 4.6); });
-  for (int i = 0; i < 8; ++i) {
-    const double s = path.Length() * (i + 0.5) / 8;
-    const Vec3 base = path.Point(s, kGroundY) + path.Side(s) * kLampOffset;
-    solids.push_back([=] { return LampPost(base); });
+    for (double z : {-4.8, 3.4}) casters.push_back([=] { return Pillar(Vec3(x, kGroundY, z), 4.7); });
+  // Crates and barrels where the player sees them: over the booth's side
+  // walls, and a crate and a barrel behind the track, in front of the painted
+  // wall, so that the shadows show in the view of the gallery too. Those
+  // close behind the booth's back wall are hidden but for their tops, and
+  // their shadows would cost for nothing: they go with the shadowless.
+  const Vec3 ground(0, kGroundY, 0);
+  auto crate = [=](Vec3 at, int i) {
+    return [=](MeshBuilder& b) { AddCrate(b, at + ground, 0.6 + 0.1 * (i % 3), 0.4 * i); };
+  };
+  auto barrel = [=](Vec3 at, int i) { return [=](MeshBuilder& b) { AddBarrel(b, at + ground, kBright[i]); }; };
+  const Vec3 crateSpots[6] = {{-30, 0, 6}, {-28, 0, 8}, {29, 0, 5}, {-8, 0, -8}, {8, 0, -9}, {-14, 0, 44}};
+  const Vec3 barrelSpots[4] = {{-32, 0, 9}, {31, 0, 7}, {-10, 0, -7}, {15, 0, 44}};
+  for (int i : {0, 1, 2, 5}) casters.push_back([=] { return Group("crate", {crate(crateSpots[i], i)}); });
+  for (int i : {0, 1, 3}) casters.push_back([=] { return Group("barrel", {barrel(barrelSpots[i], i)}); });
+
+  // Walls, cloth, thin poles, round, large and distant things: no shadows.
+  quiet.push_back([] { return SideWall(1); });
+  quiet.push_back([] { return SideWall(-1); });
+  quiet.push_back(Awning);
+  for (int half = 0; half < 2; ++half) {
+    quiet.push_back([=] { return BoothSide(1, half); });
+    quiet.push_back([=] { return BoothSide(-1, half); });
   }
-  for (int i = 0; i < 8; ++i) solids.push_back([=] { return FlagPole(flagSpots[i] + Vec3(0, kGroundY, 0), 15.5); });
+  for (int i = 0; i < 6; ++i) {
+    const double a = -kPi / 2 + (i - 2.5) * 0.45;
+    const Vec3 centre(34 * std::cos(a), kGroundY, 34 * std::sin(a));
+    quiet.push_back([=] { return Stall(centre, -a - kPi / 2, kBright[(i + 3) % 8]); });
+  }
+  quiet.push_back([] { return Kiosk(Vec3(-18, kGroundY, -22)); });
   {
+    // The four behind the painted wall two by two, the others alone.
+    const Vec3 flagSpots[8] = {{-30, 0, 49}, {-15, 0, 49}, {15, 0, 49}, {30, 0, 49},
+                               {-38, 0, 12}, {38, 0, 12}, {-12, 0, -14}, {12, 0, -14}};
+    std::vector<FlagSpot> flags;
+    for (int i = 0; i < 8; ++i) flags.push_back({flagSpots[i] + Vec3(0, kGroundY, 0), kBright[i], 0.3 * i});
+    for (const auto& group : std::vector<std::vector<FlagSpot>>{
+             {flags[0], flags[1]}, {flags[2], flags[3]}, {flags[4]}, {flags[5]}, {flags[6]}, {flags[7]}})
+      quiet.push_back([=] { return FlagPoles(group); });
+  }
+  quiet.push_back([=] { return Group("crate", {crate(crateSpots[3], 3), barrel(barrelSpots[2], 2)}); });
+  quiet.push_back([=] { return Group("crate", {crate(crateSpots[4], 4)}); });
+  for (double side : {-1.0, 1.0})
+    quiet.push_back([=] {
+      return Group("bench", {[=](MeshBuilder& b) { AddBench(b, Vec3(14 * side, kGroundY, -12), -0.6 * side); },
+                             [=](MeshBuilder& b) { AddBench(b, Vec3(14 * side, kGroundY, -26), -0.6 * side); }});
+    });
+  for (int i = 0; i < 8; i += 2) {
+    // Neighbours along the track two by two.
+    std::vector<Vec3> bases;
+    for (int k = i; k < i + 2; ++k) {
+      const double s = path.Length() * (k + 0.5) / 8;
+      bases.push_back(path.Point(s, kGroundY) + path.Side(s) * kLampOffset);
+    }
+    quiet.push_back([=] { return LampPosts(bases); });
+  }
+  quiet.push_back([] { return Bunting(Vec3(-36, 6.5, 10), Vec3(-12, 9.5, 46)); });
+  quiet.push_back([] { return Bunting(Vec3(36, 6.5, 10), Vec3(12, 9.5, 46)); });
+  quiet.push_back([] { return Bunting(Vec3(-5.2, 3.3, 3.5), Vec3(-36, 5.4, 10)); });
+  quiet.push_back([] { return Bunting(Vec3(5.2, 3.3, 3.5), Vec3(36, 5.4, 10)); });
+  for (int i = 0; i < 3; ++i)
+    quiet.push_back([=] { return Balloons(Vec3(-24 + 24 * i, kGroundY, -30 - 6 * i), 7 + uint32_t(i)); });
+  for (int i = 0; i < 3; ++i)
+    quiet.push_back([=] { return PrizeShelf(Vec3(-3.0 + 3.0 * i, -0.15, -4.8), uint32_t(i * 3)); });
+  quiet.push_back([] { return FerrisWheel(Vec3(48, 20, 105)); });
+  quiet.push_back([] { return Carousel(Vec3(-60, kGroundY, 95)); });
+  // The long fence behind the wall in two, for the view's culling test.
+  const Vec3 fencePoints[7] = {{-40, kGroundY, 6}, {-40, kGroundY, 52}, {0, kGroundY, 52},   {40, kGroundY, 52},
+                               {40, kGroundY, 6},  {-14, kGroundY, -48}, {14, kGroundY, -48}};
+  for (int i = 0; i < 4; ++i) quiet.push_back([=] { return FenceSection(fencePoints[i], fencePoints[i + 1]); });
+  quiet.push_back([=] { return FenceSection(fencePoints[5], fencePoints[6]); });
+  {
+    // The trees in fours, neighbours in one mesh.
+    std::vector<TreeSpot> trees;
     Random random(11);
     for (int i = 0; i < 22; ++i) {
       const double a = 2 * kPi * i / 22 + random.Range(-0.1, 0.1);
       const double r = random.Range(58, 120);
       const Vec3 base(r * std::cos(a), kGroundY, r * std::sin(a) + 10);
       const double height = random.Range(10, 18);
-      const bool pine = i % 3 == 0;
-      solids.push_back([=] { return Tree(base, height, pine, 100 + uint32_t(i)); });
+      trees.push_back({base, height, i % 3 == 0, 100 + uint32_t(i)});
+    }
+    Random far(23);
+    for (uint32_t seed : {75u, 76u}) {
+      const double a = far.Range(0, 2 * kPi), r = far.Range(130, 160);
+      const double height = far.Range(14, 22);
+      trees.push_back({Vec3(r * std::cos(a), kGroundY, r * std::sin(a)), height, seed % 2 == 0, seed});
+    }
+    for (size_t i = 0; i < trees.size(); i += 4) {
+      const std::vector<TreeSpot> group(trees.begin() + long(i), trees.begin() + long(std::min(i + 4, trees.size())));
+      quiet.push_back([=] { return Trees(group); });
     }
   }
-  const Vec3 crateSpots[6] = {{-30, 0, 6}, {-28, 0, 8}, {29, 0, 5}, {-8, 0, -8}, {8, 0, -9}, {26, 0, -20}};
-  for (int i = 0; i < 6; ++i) solids.push_back([=] { return Crate(crateSpots[i] + Vec3(0, kGroundY, 0), 0.6 + 0.1 * (i % 3), 0.4 * i); });
-  const Vec3 barrelSpots[4] = {{-32, 0, 9}, {31, 0, 7}, {-10, 0, -7}, {33, 0, 40}};
-  for (int i = 0; i < 4; ++i) solids.push_back([=] { return Barrel(barrelSpots[i] + Vec3(0, kGroundY, 0), kBright[i]); });
-  for (int i = 0; i < 6; ++i) {
-    const double a = -kPi / 2 + (i - 2.5) * 0.45;
-    const Vec3 centre(34 * std::cos(a), kGroundY, 34 * std::sin(a));
-    solids.push_back([=] { return Stall(centre, -a - kPi / 2, kBright[(i + 3) % 8]); });
-  }
-  const Vec3 fencePoints[6] = {{-40, kGroundY, 6}, {-40, kGroundY, 52}, {40, kGroundY, 52},
-                               {40, kGroundY, 6},  {-14, kGroundY, -48}, {14, kGroundY, -48}};
-  for (int i = 0; i < 3; ++i) solids.push_back([=] { return FenceSection(fencePoints[i], fencePoints[i + 1]); });
-  solids.push_back([=] { return FenceSection(fencePoints[4], fencePoints[5]); });
-  solids.push_back([] { return FerrisWheel(Vec3(48, 20, 105)); });
-  solids.push_back([] { return Carousel(Vec3(-60, kGroundY, 95)); });
-  solids.push_back([] { return Kiosk(Vec3(-18, kGroundY, -22)); });
-  for (int i = 0; i < 3; ++i) solids.push_back([=] { return Balloons(Vec3(-24 + 24 * i, kGroundY, -30 - 6 * i), 7 + uint32_t(i)); });
-  for (int i = 0; i < 3; ++i) solids.push_back([=] { return PrizeShelf(Vec3(-3.0 + 3.0 * i, -0.15, -4.8), uint32_t(i * 3)); });
-  for (int i = 0; i < 4; ++i) solids.push_back([=] { return Bench(Vec3(-14 + 28 * (i % 2), kGroundY, -12 - 14 * (i / 2)), i % 2 ? -0.6 : 0.6); });
+
+  // Flower beds make up both lists to their numbers of slots.
   {
-    Random random(23);
-    while (solids.size() < 77) {
-      const double a = random.Range(0, 2 * kPi), r = random.Range(130, 160);
-      const Vec3 base(r * std::cos(a), kGroundY, r * std::sin(a));
-      const double height = random.Range(14, 22);
-      const uint32_t seed = uint32_t(solids.size());
-      solids.push_back([=] { return Tree(base, height, seed % 2 == 0, seed); });
+    Random random(5);
+    for (int i = 0; int(casters.size()) < casterSlots || int(quiet.size()) < quietSlots; ++i) {
+      const double a = random.Range(0, 2 * kPi), r = random.Range(14, 70);
+      Vec3 at(r * std::cos(a), kGroundY, r * std::sin(a));
+      if (at.z > 0 && at.z < 52 && std::fabs(at.x) < 40) at.z -= 60;  // keep the gallery clear
+      const double radius = random.Range(1.5, 3);
+      std::deque<Item>& queue = int(casters.size()) < casterSlots ? casters : quiet;
+      queue.push_back([=] { return FlowerBed(at, radius, kBright[i % 8]); });
     }
   }
 
   // Lamps and coloured glass.
   glows.push_back([] { return StarSign(Vec3(0, 14.5, 46.5), 2.6, 0xFFE040); });
   glows.push_back([] { return StarSign(Vec3(-20, 12.5, 46.5), 1.6, 0xFF50C8); });
-  glows.push_back([] { return Globe(Vec3(-18, 3.2, -22), 1.3, 0xFF9020); });  // on the kiosk; casts a shadow
+  glows.push_back([] { return Spire(Vec3(-18, 2.15, -22), 0.4, 1.0, 0xFF9020); });  // on the kiosk; in a caster slot
   for (int i = 0; i < 8; ++i) {
     const double s = path.Length() * (i + 0.5) / 8;
     const Vec3 top = path.Point(s, kGroundY + 5.75) + path.Side(s) * kLampOffset;
@@ -620,7 +780,7 @@ XScene LevelScene() {
     } else if (index == kCounterIndex) {
       mesh = Counter();
     } else {
-      std::deque<Item>& queue = LevelIsColourBlended(index) ? glows : LevelCastsShadow(index) ? solids : flats;
+      std::deque<Item>& queue = LevelIsColourBlended(index) ? glows : LevelCastsShadow(index) ? casters : quiet;
       mesh = queue.empty() ? Globe(Vec3(0, 40, 300), 0.1, 0xFFFFFF) : queue.front()();
       if (!queue.empty()) queue.pop_front();
     }

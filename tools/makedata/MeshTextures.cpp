@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "tools/makedata/Geometry.h"
+#include "tools/makedata/Paint.h"
 #include "tools/makedata/Tga.h"
 
 namespace makedata {
@@ -46,10 +47,21 @@ uint32_t Argb(double r, double g, double b, double a = 1) {
 
 using Shader = std::function<uint32_t(double u, double v)>;
 
-Image Paint(int w, int h, const Shader& shade) {
+// `samples` x `samples` points per pixel, averaged: smooth hard edges.
+Image Paint(int w, int h, const Shader& shade, int samples = 1) {
   Image image(w, h);
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) image.At(x, y) = shade((x + 0.5) / w, (y + 0.5) / h);
+    for (int x = 0; x < w; ++x) {
+      double sum[4] = {0, 0, 0, 0};
+      for (int sy = 0; sy < samples; ++sy)
+        for (int sx = 0; sx < samples; ++sx) {
+          const uint32_t c = shade((x + (sx + 0.5) / samples) / w, (y + (sy + 0.5) / samples) / h);
+          for (int k = 0; k < 4; ++k) sum[k] += (c >> (8 * k)) & 255;
+        }
+      uint32_t out = 0;
+      for (int k = 0; k < 4; ++k) out |= uint32_t(std::lround(sum[k] / (samples * samples))) << (8 * k);
+      image.At(x, y) = out;
+    }
   return image;
 }
 
@@ -132,12 +144,6 @@ uint32_t Backdrop(double u, double v) {
   return Argb(r * n, g * n, b * n);
 }
 
-uint32_t Target(double u, double v) {
-  const double r = std::sqrt((u - 0.5) * (u - 0.5) + (v - 0.5) * (v - 0.5)) * 2;
-  if (r > 1) return Argb(0.98, 0.95, 0.85);
-  const int ring = int(r * 5);
-  return ring % 2 == 0 ? Argb(0.9, 0.08, 0.08) : Argb(1, 1, 1);
-}
 
 uint32_t Leaves(double u, double v) {
   const double n = Fractal(u, v, 8, 111);
@@ -158,6 +164,64 @@ uint32_t Propeller(double u, double v) {
   return Argb(0.75, 0.75, 0.78, r > 0.93 ? 0.55 : blur);
 }
 
+constexpr uint32_t kRingRed = 0xFFE61414, kRingWhite = 0xFFFFFFFF;
+
+// Rings with smooth edges, red outside and in the middle.
+void DrawRings(Image& image, float cx, float cy, float radius) {
+  for (int k = 0; k < 5; ++k) FillCircle(image, cx, cy, radius * (5 - k) / 5, k % 2 ? kRingWhite : kRingRed);
+}
+
+Image Target() {
+  Image image(128, 128, 0xFFFAF2D8);
+  DrawRings(image, 64, 64, 63.5f);
+  return image;
+}
+
+std::vector<Point> Star(float cx, float cy, float outer, float inner) {
+  std::vector<Point> points;
+  for (int i = 0; i < 10; ++i) {
+    const float a = float(kPi) * (i / 5.0f - 0.5f);
+    const float r = i % 2 ? inner : outer;
+    points.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
+  }
+  return points;
+}
+
+// Four fairground posters in the quarters of one sheet, each seen across
+// the booth a few paces away: a coloured ground with a white border, a
+// target and a line of text.
+Image Posters() {
+  struct Sheet {
+    uint32_t top, bottom;
+    const char* text;
+  };
+  const Sheet sheets[4] = {{0xFF2A7BE8, 0xFF123C9A, "HIT IT!"},
+                           {0xFFFFC62A, 0xFFE07A10, "3 SHOTS"},
+                           {0xFF3CC850, 0xFF14783A, "WIN A BEAR"},
+                           {0xFFF0508C, 0xFFA0185A, "PRIZES!"}};
+  const int tile = 256;
+  Image image(2 * tile, 2 * tile);
+  TextRenderer font;
+  for (int k = 0; k < 4; ++k) {
+    const float x = float(tile * (k % 2)), y = float(tile * (k / 2));
+    FillRoundRectGradient(image, x, y, x + tile, y + tile, 0, sheets[k].top, sheets[k].bottom);
+    StrokeRoundRect(image, x + 10, y + 10, x + tile - 10, y + tile - 10, 14, 8, 0xFFFFF8E8);
+    for (const Point& corner : {Point{x + 40, y + 40}, Point{x + tile - 40, y + 40}})
+      FillPolygon(image, Star(corner.x, corner.y, 18, 8), 0xFFFFF0A0);
+    FillCircle(image, x + tile / 2.0f, y + 108, 78, 0xFF200808);
+    DrawRings(image, x + tile / 2.0f, y + 108, 74);
+    if (font.IsOpen()) {
+      TextStyle style;
+      style.top = 0xFFFFFFFF;
+      style.bottom = 0xFFFFE890;
+      style.outline = 0xFF200808;
+      style.outlineWidth = 4;
+      DrawText(image, font, sheets[k].text, int(x) + 22, int(y) + 190, tile - 44, 52, 48, Align::Centre, style);
+    }
+  }
+  return image;
+}
+
 }  // namespace
 
 bool WriteMeshTextures(const std::string& root) {
@@ -165,17 +229,20 @@ bool WriteMeshTextures(const std::string& root) {
     const char* name;
     int width, height;
     uint32_t (*shade)(double, double);
+    int samples = 1;
   };
   const Item items[] = {
       {tex::kFur, 64, 64, Fur},         {tex::kWool, 64, 64, Wool},         {tex::kSpots, 64, 64, Spots},
       {tex::kStripes, 64, 64, Stripes}, {tex::kWood, 64, 64, Wood},         {tex::kGrass, 128, 128, Grass},
       {tex::kGravel, 64, 64, Gravel},   {tex::kCanvas, 64, 64, Canvas},     {tex::kMetal, 32, 32, Metal},
-      {tex::kSky, 128, 128, Sky},       {tex::kBackdrop, 256, 128, Backdrop}, {tex::kTarget, 64, 64, Target},
-      {tex::kLeaves, 64, 64, Leaves},   {tex::kPropeller, 128, 128, Propeller},
+      {tex::kSky, 128, 128, Sky},       {tex::kBackdrop, 512, 256, Backdrop, 3}, {tex::kLeaves, 64, 64, Leaves},
+      {tex::kPropeller, 128, 128, Propeller},
   };
   bool ok = true;
   for (const Item& item : items)
-    ok = WriteTga(root + "/Textures/" + item.name, Paint(item.width, item.height, item.shade)) && ok;
+    ok = WriteTga(root + "/Textures/" + item.name, Paint(item.width, item.height, item.shade, item.samples)) && ok;
+  ok = WriteTga(root + "/Textures/" + tex::kTarget, Target()) && ok;
+  ok = WriteTga(root + "/Textures/" + tex::kPosters, Posters()) && ok;
   return ok;
 }
 

@@ -18,6 +18,7 @@ inline const char* const kMetal = "mdl_metal.tga";
 inline const char* const kSky = "mdl_sky.tga";          // v = 0 at the zenith, 1 at the horizon
 inline const char* const kBackdrop = "mdl_backdrop.tga";  // painted back wall with stars
 inline const char* const kTarget = "mdl_target.tga";    // rings for signs
+inline const char* const kPosters = "mdl_posters.tga";  // four posters, one in each quarter
 inline const char* const kLeaves = "mdl_leaves.tga";
 inline const char* const kPropeller = "mdl_propeller.tga";  // blades on transparent ground
 }  // namespace tex

@@ -3,6 +3,7 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 
 #include <algorithm>
 #include <cmath>
@@ -212,6 +213,28 @@ Mask Blur(const Mask& mask, int radius) {
   return out;
 }
 
+Mask Scaled(const Mask& mask, int width, int height) {
+  Mask out(width, height);
+  if (mask.width <= 0 || mask.height <= 0 || width <= 0 || height <= 0) return out;
+  const float sx = float(mask.width) / width, sy = float(mask.height) / height;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      // The source rectangle under this pixel, with partial edge pixels weighted.
+      const float x0 = x * sx, x1 = (x + 1) * sx, y0 = y * sy, y1 = (y + 1) * sy;
+      float sum = 0.0f, area = 0.0f;
+      for (int my = int(y0); my < int(std::ceil(y1)) && my < mask.height; ++my) {
+        const float h = std::min(y1, my + 1.0f) - std::max(y0, float(my));
+        for (int mx = int(x0); mx < int(std::ceil(x1)) && mx < mask.width; ++mx) {
+          const float w = (std::min(x1, mx + 1.0f) - std::max(x0, float(mx))) * h;
+          sum += mask.value[size_t(my) * mask.width + mx] * w;
+          area += w;
+        }
+      }
+      out.value[size_t(y) * width + x] = area > 0.0f ? sum / area : 0.0f;
+    }
+  return out;
+}
+
 void PaintMask(Image& image, const Mask& mask, int x, int y, uint32_t color) {
   PaintMaskGradient(image, mask, x, y, color, color);
 }
@@ -269,7 +292,7 @@ TextRenderer::~TextRenderer() {
   if (library_) FT_Done_FreeType(static_cast<FT_Library>(library_));
 }
 
-Mask TextRenderer::Render(const std::string& text, int pixelSize, int margin) const {
+Mask TextRenderer::Render(const std::string& text, int pixelSize, int margin, float weight) const {
   if (!face_ || text.empty() || pixelSize <= 0) return Mask(2 * margin, 2 * margin);
   FT_Face face = static_cast<FT_Face>(face_);
   FT_Set_Pixel_Sizes(face, 0, FT_UInt(pixelSize));
@@ -289,8 +312,16 @@ Mask TextRenderer::Render(const std::string& text, int pixelSize, int margin) co
       if (FT_Get_Kerning(face, previous, index, FT_KERNING_DEFAULT, &kerning) == 0) penX += kerning.x;
     }
     previous = index;
-    if (FT_Load_Glyph(face, index, FT_LOAD_RENDER) != 0) continue;
     const FT_GlyphSlot slot = face->glyph;
+    if (weight > 0.0f) {
+      // Thicker strokes: grow the outline, then make room for the growth.
+      if (FT_Load_Glyph(face, index, FT_LOAD_NO_BITMAP) != 0) continue;
+      if (slot->format == FT_GLYPH_FORMAT_OUTLINE) FT_Outline_Embolden(&slot->outline, FT_Pos(weight * 64));
+      if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) continue;
+      slot->advance.x += FT_Pos(weight * 64);
+    } else if (FT_Load_Glyph(face, index, FT_LOAD_RENDER) != 0) {
+      continue;
+    }
     const FT_Bitmap& bitmap = slot->bitmap;
     Glyph glyph{int(penX >> 6) + slot->bitmap_left, -slot->bitmap_top,
                 Mask(int(bitmap.width), int(bitmap.rows))};
@@ -315,15 +346,15 @@ Mask TextRenderer::Render(const std::string& text, int pixelSize, int margin) co
   return out;
 }
 
-int TextRenderer::FitSize(const std::string& text, int maxSize, int boxWidth, int boxHeight) const {
+int TextRenderer::FitSize(const std::string& text, int maxSize, int boxWidth, int boxHeight, float weight) const {
   // Ink scales almost linearly with the size: start near the answer and step down.
-  const Mask full = Render(text, maxSize, 0);
+  const Mask full = Render(text, maxSize, 0, weight);
   int start = maxSize;
   if (full.width > boxWidth || full.height > boxHeight)
     start = std::min(maxSize, 1 + int(maxSize * std::min(float(boxWidth) / std::max(1, full.width),
                                                          float(boxHeight) / std::max(1, full.height))));
   for (int size = start; size > 6; --size) {
-    const Mask mask = Render(text, size, 0);
+    const Mask mask = Render(text, size, 0, weight);
     if (mask.width <= boxWidth && mask.height <= boxHeight) return size;
   }
   return 6;
@@ -334,8 +365,8 @@ int DrawText(Image& image, const TextRenderer& font, const std::string& text, in
   // The glow may fade out at the box edge; only the outline and shadow must fit,
   // so a highlighted twin keeps the size of its plain picture.
   const int pad = int(std::ceil(style.outlineWidth + style.shadowOffset));
-  const int size = font.FitSize(text, maxSize, std::max(1, w - 2 * pad), std::max(1, h - 2 * pad));
-  const Mask ink = font.Render(text, size, pad + 1 + style.glowRadius);
+  const int size = font.FitSize(text, maxSize, std::max(1, w - 2 * pad), std::max(1, h - 2 * pad), style.weight);
+  const Mask ink = font.Render(text, size, pad + 1 + style.glowRadius, style.weight);
   int left = x + (w - ink.width) / 2;
   if (align == Align::Left) left = x;
   if (align == Align::Right) left = x + w - ink.width;

@@ -50,6 +50,8 @@ struct Mask {
 Mask Dilate(const Mask& mask, float radius);
 // A box blur of the mask, `radius` pixels each way.
 Mask Blur(const Mask& mask, int radius);
+// The mask resampled to a new size, each new pixel the mean of what it covers.
+Mask Scaled(const Mask& mask, int width, int height);
 // Composites `color` through the mask placed with its top-left at (x, y).
 void PaintMask(Image& image, const Mask& mask, int x, int y, uint32_t color);
 // The same with a vertical colour gradient across the mask's rows.
@@ -67,10 +69,12 @@ class TextRenderer {
   bool IsOpen() const { return face_ != nullptr; }
   const std::string& FontFile() const { return fontFile_; }
 
-  // The text's coverage at a pixel size; the mask is cropped to the ink, plus `margin` on each side.
-  Mask Render(const std::string& text, int pixelSize, int margin) const;
+  // The text's coverage at a pixel size; the mask is cropped to the ink, plus
+  // `margin` on each side. `weight` thickens every stroke by that many pixels
+  // (the letters move apart by as much), for small text that must stay legible.
+  Mask Render(const std::string& text, int pixelSize, int margin, float weight = 0) const;
   // The largest pixel size (at most `maxSize`) whose ink fits in the box.
-  int FitSize(const std::string& text, int maxSize, int boxWidth, int boxHeight) const;
+  int FitSize(const std::string& text, int maxSize, int boxWidth, int boxHeight, float weight = 0) const;
 
  private:
   std::string fontFile_;
@@ -88,6 +92,7 @@ struct TextStyle {
   uint32_t glow = 0;              // soft halo colour, 0 for none
   int glowRadius = 0;
   float shadowOffset = 0.0f;      // a drop shadow in the outline colour, 0 for none
+  float weight = 0.0f;            // extra stroke thickness of the letters, in pixels
 };
 
 // Draws one line of text in the box (x, y, w, h): the size is the largest that

@@ -42,8 +42,8 @@ int MeshBuilder::AddMaterial(const XMaterial& material) {
 uint32_t MeshBuilder::Vertex(const Mat4& place, const Vec3& p, const Vec3& n, double u, double v) {
   mesh_.positions.push_back(place.TransformPoint(p));
   mesh_.normals.push_back(place.TransformNormal(n));
-  mesh_.uvs.push_back(u * uScale_);
-  mesh_.uvs.push_back(v * vScale_);
+  mesh_.uvs.push_back(u * uScale_ + uOffset_);
+  mesh_.uvs.push_back(v * vScale_ + vOffset_);
   return uint32_t(mesh_.positions.size() - 1);
 }
 
@@ -83,9 +83,10 @@ void MeshBuilder::Ellipsoid(const Mat4& place, int material, int slices, int sta
   SphereBand(place, material, 0, kPi, slices, stacks);
 }
 
-void MeshBuilder::Box(const Mat4& place, int material) {
+void MeshBuilder::Box(const Mat4& place, int material, bool bottom) {
   const Vec3 normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
   for (const Vec3& n : normals) {
+    if (!bottom && n.y < -0.5) continue;
     // Texture axes: on the sides u runs to the right as seen from outside and
     // v downwards (image rows); on top and bottom u follows x and v follows z.
     const bool flat = std::fabs(n.y) > 0.5;
@@ -159,6 +160,27 @@ void MeshBuilder::Disc(const Mat4& place, int material, int slices, bool twoSide
   }
 }
 
+void MeshBuilder::DiscPiece(const Mat4& place, int material, double innerRadius, double outerRadius,
+                            double fromAngle, double toAngle, int slices) {
+  const Vec3 up(0, 1, 0);
+  auto at = [&](double r, double a) {
+    return Vertex(place, Vec3(r * std::cos(a), 0, r * std::sin(a)), up, 0.5 + 0.5 * r * std::cos(a),
+                  0.5 - 0.5 * r * std::sin(a));
+  };
+  for (int j = 0; j < slices; ++j) {
+    const double a0 = fromAngle + (toAngle - fromAngle) * j / slices;
+    const double a1 = fromAngle + (toAngle - fromAngle) * (j + 1) / slices;
+    const uint32_t o0 = at(outerRadius, a0), o1 = at(outerRadius, a1);
+    if (innerRadius <= 0) {
+      Triangle(at(0, 0), o0, o1, material);
+      continue;
+    }
+    const uint32_t i0 = at(innerRadius, a0), i1 = at(innerRadius, a1);
+    Triangle(i0, o0, o1, material);
+    Triangle(i0, o1, i1, material);
+  }
+}
+
 void MeshBuilder::Torus(const Mat4& place, int material, double tube, int ringSlices, int tubeSlices) {
   const uint32_t first = uint32_t(mesh_.positions.size());
   for (int i = 0; i <= ringSlices; ++i) {
@@ -177,6 +199,56 @@ void MeshBuilder::Torus(const Mat4& place, int material, double tube, int ringSl
       Triangle(a, a + 1, a + row, material);
       Triangle(a + 1, a + row + 1, a + row, material);
     }
+}
+
+void MeshBuilder::LitEllipsoid(const Mat4& place, int material, const Vec3& light, const Vec3& eye, int slices,
+                               int stacks) {
+  stacks += stacks % 2;
+  // In the unit sphere's space a face looks to the light when its normal
+  // points along the light taken back through the placement.
+  const Vec3 axis = Normalized(place.UntransformVector(light));
+  Vec3 across = place.UntransformVector(eye - place.TransformPoint(Vec3()));
+  across = across - axis * Dot(across, axis);
+  if (Length(across) < 1e-9) across = Cross(axis, std::fabs(axis.y) < 0.9 ? Vec3(0, 1, 0) : Vec3(1, 0, 0));
+  const Vec3 away = -Normalized(across);  // the seam, on the far side from the eye
+  const Vec3 side = Cross(axis, away);
+  const uint32_t top = Vertex(place, axis, axis, 0.5, 0);
+  const uint32_t first = uint32_t(mesh_.positions.size());
+  for (int i = 1; i < stacks; ++i) {
+    const double polar = kPi * i / stacks;
+    for (int j = 0; j <= slices; ++j) {
+      const double az = 2 * kPi * j / slices;
+      const Vec3 p = axis * std::cos(polar) + (away * std::cos(az) + side * std::sin(az)) * std::sin(polar);
+      Vertex(place, p, p, double(j) / slices, double(i) / stacks);
+    }
+  }
+  const uint32_t bottom = Vertex(place, -axis, -axis, 0.5, 1);
+  const uint32_t row = uint32_t(slices + 1);
+  for (int j = 0; j < slices; ++j) {
+    const uint32_t a = first + uint32_t(j);
+    Triangle(top, a, a + 1, material);
+    for (int i = 0; i + 2 < stacks; ++i) {
+      const uint32_t b = a + uint32_t(i) * row;
+      Triangle(b, b + 1, b + row, material);
+      Triangle(b + 1, b + row + 1, b + row, material);
+    }
+    const uint32_t last = a + uint32_t(stacks - 2) * row;
+    Triangle(last, bottom, last + 1, material);
+  }
+}
+
+void MeshBuilder::Facet(const std::vector<Vec3>& corners, const Vec3& outward, int material) {
+  if (corners.size() < 3) return;
+  Vec3 normal = Normalized(Cross(corners[1] - corners[0], corners[2] - corners[0]));
+  if (Dot(normal, outward) < 0) normal = -normal;
+  const Vec3 uAxis = Normalized(corners[1] - corners[0]);
+  const Vec3 vAxis = Cross(normal, uAxis);
+  const uint32_t first = uint32_t(mesh_.positions.size());
+  for (const Vec3& p : corners) {
+    const Vec3 d = p - corners[0];
+    Vertex(Mat4(), p, normal, Dot(d, uAxis), Dot(d, vAxis));
+  }
+  for (uint32_t k = 1; k + 1 < corners.size(); ++k) Triangle(first, first + k, first + k + 1, material);
 }
 
 void MeshBuilder::IcoSphere(const Mat4& place, int material, int subdivisions) {

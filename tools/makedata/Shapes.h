@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 #include "tools/makedata/XWriter.h"
 
@@ -21,15 +22,23 @@ Mat4 Segment(const Vec3& a, const Vec3& b, double r);
 class MeshBuilder {
  public:
   int AddMaterial(const XMaterial& material);
-  void SetUvScale(double su, double sv) { uScale_ = su; vScale_ = sv; }
+  void SetUvScale(double su, double sv) { SetUvWindow(0, 0, su, sv); }
+  // Texture coordinates from here on: scaled, then moved by (ou, ov).
+  void SetUvWindow(double ou, double ov, double su, double sv) {
+    uOffset_ = ou;
+    vOffset_ = ov;
+    uScale_ = su;
+    vScale_ = sv;
+  }
 
   // Unit sphere (radius 1) at the origin.
   void Ellipsoid(const Mat4& place, int material, int slices = 12, int stacks = 8);
   // Part of a unit sphere between polar angles (0 = +y pole) fromAngle and toAngle, open.
   void SphereBand(const Mat4& place, int material, double fromAngle, double toAngle, int slices, int stacks,
                   bool inward = false);
-  // Cube from -1 to 1 on each axis, flat faces.
-  void Box(const Mat4& place, int material);
+  // Cube from -1 to 1 on each axis, flat faces; without its bottom (-y) face
+  // when asked, for boxes standing on something.
+  void Box(const Mat4& place, int material, bool bottom = true);
   // Along +y from 0 to 1: radius bottom at y = 0, radius top at y = 1 (0 makes a cone).
   void Cylinder(const Mat4& place, int material, int slices = 12, double bottom = 1, double top = 1,
                 bool capBottom = true, bool capTop = true);
@@ -37,8 +46,24 @@ class MeshBuilder {
   void Quad(const Mat4& place, int material, bool twoSided = false);
   // Unit disc in the xz plane facing +y.
   void Disc(const Mat4& place, int material, int slices = 16, bool twoSided = false);
+  // The part of the unit disc between two radii and two angles (from +x
+  // towards +z), facing +y, textured as the whole disc is.
+  void DiscPiece(const Mat4& place, int material, double innerRadius, double outerRadius, double fromAngle,
+                 double toAngle, int slices);
   // Torus in the xz plane: ring radius 1, tube radius `tube`.
   void Torus(const Mat4& place, int material, double tube, int ringSlices = 16, int tubeSlices = 6);
+
+  // A unit sphere turned so that, once placed, its poles lie along `light`:
+  // the border between the faces turned to the light and those turned away
+  // then runs along its middle ring of edges, so the shadow it throws on
+  // itself has a clean edge. Its seam lies in the plane through `eye`, where
+  // the shadow's surfaces along it are seen edge-on. Stacks are made even.
+  void LitEllipsoid(const Mat4& place, int material, const Vec3& light, const Vec3& eye, int slices = 16,
+                    int stacks = 8);
+  // A flat convex polygon through corners already in place, facing the side
+  // `outward` points to. Texture axes follow its first edge, one unit per
+  // unit of length before the uv scale.
+  void Facet(const std::vector<Vec3>& corners, const Vec3& outward, int material);
 
   // Unit sphere from a subdivided icosahedron: its vertex set is symmetric
   // about the centre, so the vertex average is exactly the centre.
@@ -52,7 +77,7 @@ class MeshBuilder {
   void Triangle(uint32_t a, uint32_t b, uint32_t c, int material);
 
   XMesh mesh_;
-  double uScale_ = 1, vScale_ = 1;
+  double uScale_ = 1, vScale_ = 1, uOffset_ = 0, vOffset_ = 0;
 };
 
 }  // namespace makedata
