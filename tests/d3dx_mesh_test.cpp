@@ -204,6 +204,65 @@ TEST(D3DXMeshLoad, BrokenMeshesAreRejected) {
   EXPECT_EQ(nullptr, skin);
 }
 
+// The vertex count of a one-triangle mesh as text, or as the first value of a
+// binary float list: only a value that fits 32 bits is a count; the file
+// loader and the memory loader refuse the rest as malformed.
+TEST(D3DXMeshLoad, CountsThatAreNoIntegerAreMalformed) {
+  auto text = [](const char* count) {
+    return std::string("xof 0302txt 0032\nMesh { ") + count + "; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3; 0,1,2;; }\n";
+  };
+  auto binary = [](float count) {
+    std::string x = "xof 0302bin 0032";
+    auto word = [&](uint16_t v) { x.append(reinterpret_cast<const char*>(&v), 2); };
+    auto dword = [&](uint32_t v) { x.append(reinterpret_cast<const char*>(&v), 4); };
+    auto real = [&](float v) { x.append(reinterpret_cast<const char*>(&v), 4); };
+    word(1), dword(4), x += "Mesh";  // Mesh {
+    word(10);
+    word(7), dword(10), real(count);  // float list: the count, then three vertices
+    for (float v : {0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f, 0.f}) real(v);
+    word(6), dword(5);  // integer list: one face of three indices
+    for (uint32_t v : {1u, 3u, 0u, 1u, 2u}) dword(v);
+    word(11);  // }
+    return x;
+  };
+  struct Case {
+    const char* name;
+    std::string file;
+    bool loads;
+  } cases[] = {
+      {"text 3", text("3"), true},
+      {"text -nan", text("-nan"), false},
+      {"text inf", text("inf"), false},
+      {"text 2^32", text("4294967296"), false},
+      {"text 1e300", text("1e300"), false},
+      {"binary 3", binary(3.0f), true},
+      {"binary nan", binary(std::nanf("")), false},
+      {"binary -inf", binary(-INFINITY), false},
+      {"binary 1e20", binary(1e20f), false},
+  };
+  d3dxtest::TestDevice device;
+  char path[] = "/tmp/pelmora_d3dx_XXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  std::fclose(fdopen(fd, "wb"));
+  for (const Case& c : cases) {
+    FILE* f = std::fopen(path, "wb");
+    ASSERT_NE(nullptr, f);
+    std::fwrite(c.file.data(), 1, c.file.size(), f);
+    std::fclose(f);
+    Loaded fromFile, fromMemory;
+    fromFile.hr = D3DXLoadMeshFromX(path, 0, &device, nullptr, nullptr, nullptr, &fromFile.mesh);
+    fromMemory.hr = D3DXLoadMeshFromXInMemory(c.file.data(), DWORD(c.file.size()), 0, &device, nullptr, nullptr,
+                                              nullptr, &fromMemory.mesh);
+    for (Loaded* l : {&fromFile, &fromMemory}) {
+      EXPECT_EQ(c.loads, SUCCEEDED(l->hr)) << c.name;
+      if (c.loads) EXPECT_EQ(1u, l->mesh ? l->mesh->GetNumFaces() : 0u) << c.name;
+      else EXPECT_EQ(nullptr, l->mesh) << c.name;
+    }
+  }
+  std::remove(path);
+}
+
 TEST(D3DXMeshLoad, RealFilesGiveTheirMaterialsColoursAndTextureNames) {
   d3dxtest::TestDevice device;
   {
