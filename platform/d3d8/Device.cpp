@@ -12,16 +12,6 @@ namespace d3d8 {
 
 namespace {
 
-constexpr DWORD kMaxPrimitiveCount = 0xFFFFF;
-constexpr DWORD kMaxVertexIndex = 0xFFFFFF;
-
-template <typename T>
-void Bind(T*& slot, T* value) {
-  if (value) value->AddRef();
-  if (slot) slot->Release();
-  slot = value;
-}
-
 bool IsBackBufferFormat(D3DFORMAT f) {
   return f == D3DFMT_X8R8G8B8 || f == D3DFMT_A8R8G8B8 || f == D3DFMT_R5G6B5 || f == D3DFMT_X1R5G5B5 ||
          f == D3DFMT_A1R5G5B5;
@@ -30,75 +20,6 @@ bool IsBackBufferFormat(D3DFORMAT f) {
 bool IsDepthFormat(D3DFORMAT f) { return f == D3DFMT_D24S8 || f == D3DFMT_D24X8 || f == D3DFMT_D16; }
 
 }  // namespace
-
-void FillCaps(D3DCAPS8* c, UINT maxTextureSize) {
-  std::memset(c, 0, sizeof *c);
-  c->DeviceType = D3DDEVTYPE_HAL;
-  c->AdapterOrdinal = 0;
-  c->Caps2 = D3DCAPS2_CANRENDERWINDOWED | D3DCAPS2_CANMANAGERESOURCE | D3DCAPS2_DYNAMICTEXTURES;
-  c->PresentationIntervals = D3DPRESENT_INTERVAL_IMMEDIATE | D3DPRESENT_INTERVAL_ONE;
-  c->CursorCaps = D3DCURSORCAPS_COLOR;
-  // Transform and lighting run in GL's fixed function; the flag only steers
-  // the caller's choice of vertex processing.
-  c->DevCaps = D3DDEVCAPS_EXECUTESYSTEMMEMORY | D3DDEVCAPS_TLVERTEXSYSTEMMEMORY | D3DDEVCAPS_TEXTURESYSTEMMEMORY |
-               D3DDEVCAPS_DRAWPRIMTLVERTEX | D3DDEVCAPS_CANRENDERAFTERFLIP | D3DDEVCAPS_DRAWPRIMITIVES2 |
-               D3DDEVCAPS_DRAWPRIMITIVES2EX | D3DDEVCAPS_HWTRANSFORMANDLIGHT | D3DDEVCAPS_HWRASTERIZATION;
-  c->PrimitiveMiscCaps = D3DPMISCCAPS_MASKZ | D3DPMISCCAPS_CULLNONE | D3DPMISCCAPS_CULLCW | D3DPMISCCAPS_CULLCCW |
-                         D3DPMISCCAPS_COLORWRITEENABLE | D3DPMISCCAPS_CLIPTLVERTS | D3DPMISCCAPS_BLENDOP;
-  c->RasterCaps = D3DPRASTERCAPS_DITHER | D3DPRASTERCAPS_ZTEST | D3DPRASTERCAPS_FOGVERTEX |
-                  D3DPRASTERCAPS_FOGTABLE | D3DPRASTERCAPS_FOGRANGE | D3DPRASTERCAPS_ZFOG;
-  const DWORD allCompares = D3DPCMPCAPS_NEVER | D3DPCMPCAPS_LESS | D3DPCMPCAPS_EQUAL | D3DPCMPCAPS_LESSEQUAL |
-                            D3DPCMPCAPS_GREATER | D3DPCMPCAPS_NOTEQUAL | D3DPCMPCAPS_GREATEREQUAL |
-                            D3DPCMPCAPS_ALWAYS;
-  c->ZCmpCaps = allCompares;
-  c->AlphaCmpCaps = allCompares;
-  const DWORD blends = D3DPBLENDCAPS_ZERO | D3DPBLENDCAPS_ONE | D3DPBLENDCAPS_SRCCOLOR |
-                       D3DPBLENDCAPS_INVSRCCOLOR | D3DPBLENDCAPS_SRCALPHA | D3DPBLENDCAPS_INVSRCALPHA |
-                       D3DPBLENDCAPS_DESTALPHA | D3DPBLENDCAPS_INVDESTALPHA | D3DPBLENDCAPS_DESTCOLOR |
-                       D3DPBLENDCAPS_INVDESTCOLOR | D3DPBLENDCAPS_BOTHSRCALPHA | D3DPBLENDCAPS_BOTHINVSRCALPHA;
-  c->SrcBlendCaps = blends | D3DPBLENDCAPS_SRCALPHASAT;
-  c->DestBlendCaps = blends;
-  c->ShadeCaps = D3DPSHADECAPS_COLORGOURAUDRGB | D3DPSHADECAPS_SPECULARGOURAUDRGB |
-                 D3DPSHADECAPS_ALPHAGOURAUDBLEND | D3DPSHADECAPS_FOGGOURAUD;
-  c->TextureCaps = D3DPTEXTURECAPS_PERSPECTIVE | D3DPTEXTURECAPS_POW2 | D3DPTEXTURECAPS_ALPHA |
-                   D3DPTEXTURECAPS_MIPMAP;
-  c->TextureFilterCaps = D3DPTFILTERCAPS_MINFPOINT | D3DPTFILTERCAPS_MINFLINEAR | D3DPTFILTERCAPS_MIPFPOINT |
-                         D3DPTFILTERCAPS_MIPFLINEAR | D3DPTFILTERCAPS_MAGFPOINT | D3DPTFILTERCAPS_MAGFLINEAR;
-  c->TextureAddressCaps = D3DPTADDRESSCAPS_WRAP | D3DPTADDRESSCAPS_MIRROR | D3DPTADDRESSCAPS_CLAMP |
-                          D3DPTADDRESSCAPS_BORDER | D3DPTADDRESSCAPS_INDEPENDENTUV;
-  c->LineCaps = D3DLINECAPS_TEXTURE | D3DLINECAPS_ZTEST | D3DLINECAPS_BLEND | D3DLINECAPS_ALPHACMP | D3DLINECAPS_FOG;
-  c->MaxTextureWidth = c->MaxTextureHeight = maxTextureSize;
-  c->MaxTextureRepeat = 8192;
-  c->MaxTextureAspectRatio = maxTextureSize;
-  c->MaxAnisotropy = 1;
-  c->MaxVertexW = 1e10f;
-  c->GuardBandLeft = c->GuardBandTop = -8192.0f;
-  c->GuardBandRight = c->GuardBandBottom = 8192.0f;
-  c->StencilCaps = D3DSTENCILCAPS_KEEP | D3DSTENCILCAPS_ZERO | D3DSTENCILCAPS_REPLACE | D3DSTENCILCAPS_INCRSAT |
-                   D3DSTENCILCAPS_DECRSAT | D3DSTENCILCAPS_INVERT | D3DSTENCILCAPS_INCR | D3DSTENCILCAPS_DECR;
-  c->FVFCaps = 8 | D3DFVFCAPS_DONOTSTRIPELEMENTS;
-  c->TextureOpCaps = D3DTEXOPCAPS_DISABLE | D3DTEXOPCAPS_SELECTARG1 | D3DTEXOPCAPS_SELECTARG2 |
-                     D3DTEXOPCAPS_MODULATE | D3DTEXOPCAPS_MODULATE2X | D3DTEXOPCAPS_MODULATE4X | D3DTEXOPCAPS_ADD |
-                     D3DTEXOPCAPS_ADDSIGNED | D3DTEXOPCAPS_ADDSIGNED2X | D3DTEXOPCAPS_SUBTRACT |
-                     D3DTEXOPCAPS_BLENDDIFFUSEALPHA | D3DTEXOPCAPS_BLENDTEXTUREALPHA |
-                     D3DTEXOPCAPS_BLENDFACTORALPHA | D3DTEXOPCAPS_BLENDCURRENTALPHA | D3DTEXOPCAPS_DOTPRODUCT3;
-  c->MaxTextureBlendStages = kStageCount;
-  c->MaxSimultaneousTextures = kStageCount;
-  c->VertexProcessingCaps = D3DVTXPCAPS_DIRECTIONALLIGHTS | D3DVTXPCAPS_POSITIONALLIGHTS | D3DVTXPCAPS_LOCALVIEWER;
-  c->MaxActiveLights = 8;
-  c->MaxUserClipPlanes = 0;
-  // Non-indexed blending is done on the CPU at draw time.
-  c->MaxVertexBlendMatrices = 4;
-  c->MaxVertexBlendMatrixIndex = 0;
-  c->MaxPointSize = 64.0f;
-  c->MaxPrimitiveCount = kMaxPrimitiveCount;
-  c->MaxVertexIndex = kMaxVertexIndex;
-  c->MaxStreams = 1;
-  c->MaxStreamStride = 255;
-  // No programmable shaders.
-  c->VertexShaderVersion = D3DVS_VERSION(0, 0);
-  c->PixelShaderVersion = D3DPS_VERSION(0, 0);
-}
 
 Device::Device(IDirect3D8* parent, HWND focusWindow, D3DDEVTYPE type, DWORD behaviorFlags,
                std::unique_ptr<RenderBackend> backend, std::unique_ptr<DeviceWindow> window)
@@ -110,7 +31,7 @@ Device::Device(IDirect3D8* parent, HWND focusWindow, D3DDEVTYPE type, DWORD beha
 Device::~Device() {
   recording_.reset();
   blocks_.clear();
-  ReleaseBindings();
+  ReleaseBoundResources(state_);
   // Resources outlive the device only as memory: their GL objects go with the context.
   std::set<ResourceCore*> left;
   left.swap(resources_);
@@ -123,23 +44,6 @@ Device::~Device() {
 HRESULT Device::Initialise(D3DPRESENT_PARAMETERS* params) {
   if (!params) return D3DERR_INVALIDCALL;
   return Reset(params);
-}
-
-HRESULT Device::QueryInterface(REFIID, void** object) {
-  if (object) *object = nullptr;
-  return E_NOINTERFACE;
-}
-
-ULONG Device::Release() {
-  ULONG left = --refs_;
-  if (left == 0) delete this;
-  return left;
-}
-
-void Device::ReleaseBindings() {
-  for (auto*& t : state_.textures) Bind(t, static_cast<IDirect3DBaseTexture8*>(nullptr));
-  Bind(state_.stream.buffer, static_cast<IDirect3DVertexBuffer8*>(nullptr));
-  Bind(state_.indices.buffer, static_cast<IDirect3DIndexBuffer8*>(nullptr));
 }
 
 bool Device::CheckLost() {
@@ -246,7 +150,7 @@ HRESULT Device::Reset(D3DPRESENT_PARAMETERS* params) {
   // All state returns to Direct3D's defaults. Resources of every pool stay
   // valid: their contents live in system memory.
   recording_.reset();
-  ReleaseBindings();
+  ReleaseBoundResources(state_);
   params_ = p;
   *params = p;
   state_.SetDefaults(p.BackBufferWidth, p.BackBufferHeight, p.EnableAutoDepthStencil != FALSE);
@@ -532,15 +436,15 @@ HRESULT Device::LightEnable(DWORD index, BOOL enable) {
     return D3D_OK;
   }
   // Enabling an index never set gives it the default light.
-  auto inserted = state_.lights.emplace(index, LightSlot{DeviceState::DefaultLight(), FALSE});
-  inserted.first->second.enabled = enable ? TRUE : FALSE;
+  auto inserted = state_.lights.emplace(index, LightSlot{DeviceState::DefaultLight(), false});
+  inserted.first->second.enabled = enable != FALSE;
   return D3D_OK;
 }
 
 HRESULT Device::GetLightEnable(DWORD index, BOOL* enable) {
   auto it = state_.lights.find(index);
   if (!enable || it == state_.lights.end()) return D3DERR_INVALIDCALL;
-  *enable = it->second.enabled;
+  *enable = it->second.enabled ? TRUE : FALSE;
   return D3D_OK;
 }
 
@@ -581,7 +485,7 @@ HRESULT Device::SetTexture(DWORD stage, IDirect3DBaseTexture8* texture) {
   if (stage >= static_cast<DWORD>(kStageCount)) return D3DERR_INVALIDCALL;
   if (texture && !dynamic_cast<Texture*>(texture)) return D3DERR_INVALIDCALL;
   if (recording_) recording_->RecordTexture(stage, texture);
-  else Bind(state_.textures[stage], texture);
+  else win32::ReplaceReference(state_.textures[stage], texture);
   return D3D_OK;
 }
 
@@ -618,47 +522,7 @@ HRESULT Device::EndStateBlock(DWORD* token) {
 HRESULT Device::ApplyStateBlock(DWORD token) {
   auto it = blocks_.find(token);
   if (recording_ || it == blocks_.end()) return D3DERR_INVALIDCALL;
-  const StateMask& m = it->second->Mask();
-  const DeviceState& v = it->second->Values();
-  for (DWORD s = 0; s < kRenderStateCount; ++s)
-    if (m.renderStates.test(s)) state_.renderStates[s] = v.renderStates[s];
-  for (int st = 0; st < kStageCount; ++st)
-    for (DWORD t = 0; t < kStageStateCount; ++t)
-      if (m.stageStates[st].test(t)) state_.stageStates[st][t] = v.stageStates[st][t];
-  if (m.view) state_.view = v.view;
-  if (m.projection) state_.projection = v.projection;
-  for (int i = 0; i < kStageCount; ++i)
-    if (m.textureTransforms.test(i)) state_.textureTransforms[i] = v.textureTransforms[i];
-  for (int i = 0; i < kWorldMatrixCount; ++i)
-    if (m.world.test(i)) state_.world[i] = v.world[i];
-  if (m.material) state_.material = v.material;
-  for (DWORD index : m.lights) {
-    auto found = v.lights.find(index);
-    if (found == v.lights.end()) continue;
-    auto inserted = state_.lights.emplace(index, LightSlot{found->second.light, FALSE});
-    inserted.first->second.light = found->second.light;
-  }
-  for (DWORD index : m.lightEnables) {
-    auto found = v.lights.find(index);
-    BOOL enabled = found != v.lights.end() && found->second.enabled;
-    auto inserted = state_.lights.emplace(index, LightSlot{DeviceState::DefaultLight(), FALSE});
-    inserted.first->second.enabled = enabled;
-  }
-  for (int i = 0; i < kClipPlaneCount; ++i)
-    if (m.clipPlanes.test(i)) std::memcpy(state_.clipPlanes[i], v.clipPlanes[i], sizeof v.clipPlanes[i]);
-  for (int i = 0; i < kStageCount; ++i)
-    if (m.textures.test(i)) Bind(state_.textures[i], v.textures[i]);
-  if (m.vertexShader) state_.vertexShader = v.vertexShader;
-  if (m.pixelShader) state_.pixelShader = v.pixelShader;
-  if (m.stream) {
-    Bind(state_.stream.buffer, v.stream.buffer);
-    state_.stream.stride = v.stream.stride;
-  }
-  if (m.indices) {
-    Bind(state_.indices.buffer, v.indices.buffer);
-    state_.indices.baseVertex = v.indices.baseVertex;
-  }
-  if (m.viewport) state_.viewport = v.viewport;
+  CopyMaskedState(it->second->Mask(), it->second->Values(), state_);
   return D3D_OK;
 }
 
@@ -798,7 +662,7 @@ HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, cons
   UINT count = VertexCountFor(type, primitiveCount);
   if (!data || primitiveCount > kMaxPrimitiveCount || (primitiveCount && !count)) return D3DERR_INVALIDCALL;
   // As documented, a user-pointer draw leaves stream 0 unset.
-  Bind(state_.stream.buffer, static_cast<IDirect3DVertexBuffer8*>(nullptr));
+  win32::ReplaceReference(state_.stream.buffer, static_cast<IDirect3DVertexBuffer8*>(nullptr));
   state_.stream.stride = 0;
   if (primitiveCount == 0) return D3D_OK;
   VertexSource source{nullptr, static_cast<const uint8_t*>(data), stride, 0};
@@ -812,9 +676,9 @@ HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertexInde
   if (!indexData || !vertexData || numVertexIndices == 0 || primitiveCount > kMaxPrimitiveCount ||
       (primitiveCount && !count) || (indexFormat != D3DFMT_INDEX16 && indexFormat != D3DFMT_INDEX32))
     return D3DERR_INVALIDCALL;
-  Bind(state_.stream.buffer, static_cast<IDirect3DVertexBuffer8*>(nullptr));
+  win32::ReplaceReference(state_.stream.buffer, static_cast<IDirect3DVertexBuffer8*>(nullptr));
   state_.stream.stride = 0;
-  Bind(state_.indices.buffer, static_cast<IDirect3DIndexBuffer8*>(nullptr));
+  win32::ReplaceReference(state_.indices.buffer, static_cast<IDirect3DIndexBuffer8*>(nullptr));
   state_.indices.baseVertex = 0;
   if (primitiveCount == 0) return D3D_OK;
   UINT indexSize = indexFormat == D3DFMT_INDEX32 ? 4 : 2;
@@ -859,7 +723,7 @@ HRESULT Device::SetStreamSource(UINT streamNumber, IDirect3DVertexBuffer8* buffe
   if (recording_) {
     recording_->RecordStream(buffer, stride);
   } else {
-    Bind(state_.stream.buffer, buffer);
+    win32::ReplaceReference(state_.stream.buffer, buffer);
     state_.stream.stride = stride;
   }
   return D3D_OK;
@@ -878,7 +742,7 @@ HRESULT Device::SetIndices(IDirect3DIndexBuffer8* buffer, UINT baseVertexIndex) 
   if (recording_) {
     recording_->RecordIndices(buffer, baseVertexIndex);
   } else {
-    Bind(state_.indices.buffer, buffer);
+    win32::ReplaceReference(state_.indices.buffer, buffer);
     state_.indices.baseVertex = baseVertexIndex;
   }
   return D3D_OK;

@@ -9,6 +9,7 @@
 
 #include "platform/d3d8/DeviceState.h"
 #include "platform/d3d8/RenderBackend.h"
+#include "platform/win32/RefCounted.h"
 
 struct SDL_Window;
 struct SDL_Cursor;
@@ -18,6 +19,10 @@ namespace d3d8 {
 class FrameRecorder;
 class ResourceCore;
 class Texture;
+
+// Limits the caps report and the draw calls hold to.
+constexpr DWORD kMaxPrimitiveCount = 0xFFFFF;
+constexpr DWORD kMaxVertexIndex = 0xFFFFFF;
 
 // The caps of this layer. maxTextureSize is 2048 before a GL context exists.
 void FillCaps(D3DCAPS8* caps, UINT maxTextureSize);
@@ -37,7 +42,7 @@ class DeviceWindow {
   virtual void ShowCursor(bool show) = 0;
 };
 
-class Device final : public IDirect3DDevice8 {
+class Device final : public win32::RefCounted<IDirect3DDevice8> {
  public:
   Device(IDirect3D8* parent, HWND focusWindow, D3DDEVTYPE type, DWORD behaviorFlags,
          std::unique_ptr<RenderBackend> backend, std::unique_ptr<DeviceWindow> window);
@@ -54,11 +59,6 @@ class Device final : public IDirect3DDevice8 {
   bool Recording() const { return recording_ != nullptr; }
   // For the frame benchmark: every draw from now on is also recorded (null: none).
   void SetFrameRecorder(FrameRecorder* recorder) { frameRecorder_ = recorder; }
-
-  // IUnknown
-  HRESULT QueryInterface(REFIID riid, void** object) override;
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override;
 
   HRESULT TestCooperativeLevel() override;
   UINT GetAvailableTextureMem() override;
@@ -164,12 +164,10 @@ class Device final : public IDirect3DDevice8 {
   HRESULT DeletePatch(UINT) override;
 
  private:
-  void ReleaseBindings();
   bool CheckLost();
   HRESULT Submit(D3DPRIMITIVETYPE type, const VertexSource& vertices, UINT first, UINT count,
                  size_t availableBytes, const IndexSource* indices);
 
-  ULONG refs_ = 1;
   IDirect3D8* parent_;
   HWND focusWindow_;
   D3DDEVTYPE type_;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/win32/RefCounted.h"
+
 namespace d3d8 {
 
 namespace {
@@ -10,13 +12,6 @@ DWORD FloatBits(float f) {
   DWORD d;
   std::memcpy(&d, &f, sizeof d);
   return d;
-}
-
-template <typename T>
-void Assign(T*& slot, T* value) {
-  if (value) value->AddRef();
-  if (slot) slot->Release();
-  slot = value;
 }
 
 }  // namespace
@@ -220,15 +215,54 @@ void StateMask::AddVertexStates() {
   vertexShader = true;
 }
 
-StateBlock::~StateBlock() {
-  for (auto*& t : values_.textures) Assign(t, static_cast<IDirect3DBaseTexture8*>(nullptr));
-  Assign(values_.stream.buffer, static_cast<IDirect3DVertexBuffer8*>(nullptr));
-  Assign(values_.indices.buffer, static_cast<IDirect3DIndexBuffer8*>(nullptr));
+void ReleaseBoundResources(DeviceState& state) {
+  for (auto*& t : state.textures) win32::ReplaceReference(t, static_cast<IDirect3DBaseTexture8*>(nullptr));
+  win32::ReplaceReference(state.stream.buffer, static_cast<IDirect3DVertexBuffer8*>(nullptr));
+  win32::ReplaceReference(state.indices.buffer, static_cast<IDirect3DIndexBuffer8*>(nullptr));
 }
 
-void StateBlock::HoldTexture(DWORD stage, IDirect3DBaseTexture8* texture) { Assign(values_.textures[stage], texture); }
-void StateBlock::HoldStream(IDirect3DVertexBuffer8* buffer) { Assign(values_.stream.buffer, buffer); }
-void StateBlock::HoldIndices(IDirect3DIndexBuffer8* buffer) { Assign(values_.indices.buffer, buffer); }
+void CopyMaskedState(const StateMask& mask, const DeviceState& from, DeviceState& to) {
+  for (DWORD s = 0; s < kRenderStateCount; ++s)
+    if (mask.renderStates.test(s)) to.renderStates[s] = from.renderStates[s];
+  for (int st = 0; st < kStageCount; ++st)
+    for (DWORD t = 0; t < kStageStateCount; ++t)
+      if (mask.stageStates[st].test(t)) to.stageStates[st][t] = from.stageStates[st][t];
+  if (mask.view) to.view = from.view;
+  if (mask.projection) to.projection = from.projection;
+  for (int i = 0; i < kStageCount; ++i)
+    if (mask.textureTransforms.test(i)) to.textureTransforms[i] = from.textureTransforms[i];
+  for (int i = 0; i < kWorldMatrixCount; ++i)
+    if (mask.world.test(i)) to.world[i] = from.world[i];
+  if (mask.material) to.material = from.material;
+  // A light's parameters and its enable flag are held apart: a light that
+  // only gets its flag starts as the default light.
+  for (DWORD index : mask.lights) {
+    auto found = from.lights.find(index);
+    if (found != from.lights.end()) to.lights[index].light = found->second.light;
+  }
+  for (DWORD index : mask.lightEnables) {
+    auto found = from.lights.find(index);
+    auto& slot = to.lights.emplace(index, LightSlot{DeviceState::DefaultLight(), false}).first->second;
+    slot.enabled = found != from.lights.end() && found->second.enabled;
+  }
+  for (int i = 0; i < kClipPlaneCount; ++i)
+    if (mask.clipPlanes.test(i)) std::memcpy(to.clipPlanes[i], from.clipPlanes[i], sizeof from.clipPlanes[i]);
+  for (int i = 0; i < kStageCount; ++i)
+    if (mask.textures.test(i)) win32::ReplaceReference(to.textures[i], from.textures[i]);
+  if (mask.vertexShader) to.vertexShader = from.vertexShader;
+  if (mask.pixelShader) to.pixelShader = from.pixelShader;
+  if (mask.stream) {
+    win32::ReplaceReference(to.stream.buffer, from.stream.buffer);
+    to.stream.stride = from.stream.stride;
+  }
+  if (mask.indices) {
+    win32::ReplaceReference(to.indices.buffer, from.indices.buffer);
+    to.indices.baseVertex = from.indices.baseVertex;
+  }
+  if (mask.viewport) to.viewport = from.viewport;
+}
+
+StateBlock::~StateBlock() { ReleaseBoundResources(values_); }
 
 void StateBlock::RecordRenderState(DWORD state, DWORD value) {
   values_.renderStates[state] = value;
@@ -261,8 +295,8 @@ void StateBlock::RecordLight(DWORD index, const D3DLIGHT8& light) {
 }
 
 void StateBlock::RecordLightEnable(DWORD index, BOOL enable) {
-  auto inserted = values_.lights.emplace(index, LightSlot{DeviceState::DefaultLight(), FALSE});
-  inserted.first->second.enabled = enable;
+  auto inserted = values_.lights.emplace(index, LightSlot{DeviceState::DefaultLight(), false});
+  inserted.first->second.enabled = enable != FALSE;
   mask_.lightEnables.insert(index);
 }
 
@@ -272,7 +306,7 @@ void StateBlock::RecordClipPlane(DWORD index, const float* plane) {
 }
 
 void StateBlock::RecordTexture(DWORD stage, IDirect3DBaseTexture8* texture) {
-  HoldTexture(stage, texture);
+  win32::ReplaceReference(values_.textures[stage], texture);
   mask_.textures.set(stage);
 }
 
@@ -287,13 +321,13 @@ void StateBlock::RecordPixelShader(DWORD handle) {
 }
 
 void StateBlock::RecordStream(IDirect3DVertexBuffer8* buffer, UINT stride) {
-  HoldStream(buffer);
+  win32::ReplaceReference(values_.stream.buffer, buffer);
   values_.stream.stride = stride;
   mask_.stream = true;
 }
 
 void StateBlock::RecordIndices(IDirect3DIndexBuffer8* buffer, UINT baseVertex) {
-  HoldIndices(buffer);
+  win32::ReplaceReference(values_.indices.buffer, buffer);
   values_.indices.baseVertex = baseVertex;
   mask_.indices = true;
 }
@@ -303,44 +337,6 @@ void StateBlock::RecordViewport(const D3DVIEWPORT8& viewport) {
   mask_.viewport = true;
 }
 
-void StateBlock::Capture(const DeviceState& live) {
-  for (DWORD s = 0; s < kRenderStateCount; ++s)
-    if (mask_.renderStates.test(s)) values_.renderStates[s] = live.renderStates[s];
-  for (int st = 0; st < kStageCount; ++st)
-    for (DWORD t = 0; t < kStageStateCount; ++t)
-      if (mask_.stageStates[st].test(t)) values_.stageStates[st][t] = live.stageStates[st][t];
-  if (mask_.view) values_.view = live.view;
-  if (mask_.projection) values_.projection = live.projection;
-  for (int i = 0; i < kStageCount; ++i)
-    if (mask_.textureTransforms.test(i)) values_.textureTransforms[i] = live.textureTransforms[i];
-  for (int i = 0; i < kWorldMatrixCount; ++i)
-    if (mask_.world.test(i)) values_.world[i] = live.world[i];
-  if (mask_.material) values_.material = live.material;
-  // A block of type ALL holds every light the device knows at capture time.
-  for (DWORD index : mask_.lights) {
-    auto it = live.lights.find(index);
-    if (it != live.lights.end()) values_.lights[index].light = it->second.light;
-  }
-  for (DWORD index : mask_.lightEnables) {
-    auto it = live.lights.find(index);
-    auto& slot = values_.lights.emplace(index, LightSlot{DeviceState::DefaultLight(), FALSE}).first->second;
-    slot.enabled = it != live.lights.end() ? it->second.enabled : FALSE;
-  }
-  for (int i = 0; i < kClipPlaneCount; ++i)
-    if (mask_.clipPlanes.test(i)) std::memcpy(values_.clipPlanes[i], live.clipPlanes[i], sizeof live.clipPlanes[i]);
-  for (int i = 0; i < kStageCount; ++i)
-    if (mask_.textures.test(i)) HoldTexture(i, live.textures[i]);
-  if (mask_.vertexShader) values_.vertexShader = live.vertexShader;
-  if (mask_.pixelShader) values_.pixelShader = live.pixelShader;
-  if (mask_.stream) {
-    HoldStream(live.stream.buffer);
-    values_.stream.stride = live.stream.stride;
-  }
-  if (mask_.indices) {
-    HoldIndices(live.indices.buffer);
-    values_.indices.baseVertex = live.indices.baseVertex;
-  }
-  if (mask_.viewport) values_.viewport = live.viewport;
-}
+void StateBlock::Capture(const DeviceState& live) { CopyMaskedState(mask_, live, values_); }
 
 }  // namespace d3d8

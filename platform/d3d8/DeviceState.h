@@ -32,7 +32,7 @@ struct IndexBinding {
 
 struct LightSlot {
   D3DLIGHT8 light{};
-  BOOL enabled = FALSE;
+  bool enabled = false;
 };
 
 // All settable state. Resource pointers are not owned here: the
@@ -122,13 +122,15 @@ class StateBlock {
   void Capture(const DeviceState& live);
 
  private:
-  void HoldTexture(DWORD stage, IDirect3DBaseTexture8* texture);
-  void HoldStream(IDirect3DVertexBuffer8* buffer);
-  void HoldIndices(IDirect3DIndexBuffer8* buffer);
-
   StateMask mask_;
   DeviceState values_{};
 };
+
+// Copies the parts of `from` that the mask marks into `to`. The resources
+// `to` names are referenced by it, as the device and blocks hold them.
+void CopyMaskedState(const StateMask& mask, const DeviceState& from, DeviceState& to);
+// Drops the resource references a state holds, leaving nothing bound.
+void ReleaseBoundResources(DeviceState& state);
 
 // Transform state as an address into DeviceState, or null for an invalid one.
 D3DMATRIX* TransformSlot(DeviceState& state, DWORD transform);

@@ -128,21 +128,10 @@ class SdlDeviceWindow final : public DeviceWindow {
   SDL_Cursor* cursor_ = nullptr;
 };
 
-class Direct3D final : public IDirect3D8 {
+class Direct3D final : public win32::RefCounted<IDirect3D8> {
  public:
   Direct3D() { BuildModeList(); }
   ~Direct3D() override { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
-
-  HRESULT QueryInterface(REFIID, void** object) override {
-    if (object) *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
 
   HRESULT RegisterSoftwareDevice(void*) override { return D3DERR_NOTAVAILABLE; }
   UINT GetAdapterCount() override { return 1; }
@@ -298,7 +287,6 @@ class Direct3D final : public IDirect3D8 {
     }
   }
 
-  ULONG refs_ = 1;
   std::vector<D3DDISPLAYMODE> modes_;
 };
 

@@ -109,7 +109,7 @@ bool TextureSampling::Same(const TextureSampling& o) const {
 // ---------------------------------------------------------------- Texture
 
 Texture::Texture(Device* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool)
-    : ResourceCore(device), format_(format), pool_(pool), usage_(usage) {
+    : DeviceResource(device), format_(format), pool_(pool), usage_(usage) {
   UINT w = width, h = height;
   for (UINT i = 0; i < levels; ++i) {
     SurfaceMemory level;
@@ -132,17 +132,6 @@ void Texture::Orphan() {
   dirty = true;
   glSampling.known = false;
   ResourceCore::Orphan();
-}
-
-HRESULT Texture::QueryInterface(REFIID, void** object) {
-  if (object) *object = nullptr;
-  return E_NOINTERFACE;
-}
-
-ULONG Texture::Release() {
-  ULONG left = --refs_;
-  if (left == 0) delete this;
-  return left;
 }
 
 DWORD Texture::SetLOD(DWORD lod) {
@@ -195,7 +184,7 @@ HRESULT Texture::AddDirtyRect(const RECT*) {
 // ---------------------------------------------------------------- Surface
 
 Surface::Surface(Device* device, UINT width, UINT height, D3DFORMAT format)
-    : ResourceCore(device), kind_(Kind::Image), format_(format) {
+    : DeviceChild(device), kind_(Kind::Image), format_(format) {
   own_.width = width;
   own_.height = height;
   own_.pitch = RowPitch(format, width);
@@ -203,13 +192,13 @@ Surface::Surface(Device* device, UINT width, UINT height, D3DFORMAT format)
 }
 
 Surface::Surface(Texture* container, UINT level)
-    : ResourceCore(container->OwnerDevice()), kind_(Kind::TextureLevel), format_(container->Format()),
+    : DeviceChild(container->OwnerDevice()), kind_(Kind::TextureLevel), format_(container->Format()),
       container_(container), level_(level) {
   container_->AddRef();
 }
 
 Surface::Surface(Device* device, Kind, UINT width, UINT height, D3DFORMAT format)
-    : ResourceCore(device), kind_(Kind::BackBuffer), format_(format) {
+    : DeviceChild(device), kind_(Kind::BackBuffer), format_(format) {
   own_.width = width;
   own_.height = height;
   own_.pitch = RowPitch(format, width);
@@ -217,17 +206,6 @@ Surface::Surface(Device* device, Kind, UINT width, UINT height, D3DFORMAT format
 
 Surface::~Surface() {
   if (container_) container_->Release();
-}
-
-HRESULT Surface::QueryInterface(REFIID, void** object) {
-  if (object) *object = nullptr;
-  return E_NOINTERFACE;
-}
-
-ULONG Surface::Release() {
-  ULONG left = --refs_;
-  if (left == 0) delete this;
-  return left;
 }
 
 SurfaceMemory& Surface::Memory() { return container_ ? container_->Levels()[level_] : own_; }

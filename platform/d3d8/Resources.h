@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/RefCounted.h"
+
 namespace d3d8 {
 
 class Device;
@@ -37,9 +39,6 @@ class ResourceCore {
   DWORD SetPriorityImpl(DWORD priority);
   DWORD priority_ = 0;
 
- protected:
-  ULONG refs_ = 1;
-
  private:
   struct PrivateEntry {
     std::vector<uint8_t> bytes;
@@ -47,6 +46,29 @@ class ResourceCore {
   };
   Device* device_;
   std::map<std::string, PrivateEntry> private_;
+};
+
+// A counted object of a device: the calls surfaces and resources share.
+template <typename Interface>
+class DeviceChild : public win32::RefCounted<Interface>, public ResourceCore {
+ public:
+  explicit DeviceChild(Device* device) : ResourceCore(device) {}
+
+  HRESULT GetDevice(IDirect3DDevice8** device) override { return GetDeviceImpl(device); }
+  HRESULT SetPrivateData(REFGUID g, const void* d, DWORD s, DWORD f) override { return SetPrivateDataImpl(g, d, s, f); }
+  HRESULT GetPrivateData(REFGUID g, void* d, DWORD* s) override { return GetPrivateDataImpl(g, d, s); }
+  HRESULT FreePrivateData(REFGUID g) override { return FreePrivateDataImpl(g); }
+};
+
+// The rest of IDirect3DResource8, alike for textures and buffers.
+template <typename Interface>
+class DeviceResource : public DeviceChild<Interface> {
+ public:
+  using DeviceChild<Interface>::DeviceChild;
+
+  DWORD SetPriority(DWORD p) override { return this->SetPriorityImpl(p); }
+  DWORD GetPriority() override { return this->priority_; }
+  void PreLoad() override {}
 };
 
 // One level of a texture, or the memory of an image surface.
@@ -70,23 +92,12 @@ struct TextureSampling {
   bool Same(const TextureSampling& other) const;
 };
 
-class Texture final : public IDirect3DTexture8, public ResourceCore {
+class Texture final : public DeviceResource<IDirect3DTexture8> {
  public:
   Texture(Device* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool);
   ~Texture() override;
 
-  // IUnknown
-  HRESULT QueryInterface(REFIID riid, void** object) override;
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override;
   // IDirect3DResource8
-  HRESULT GetDevice(IDirect3DDevice8** device) override { return GetDeviceImpl(device); }
-  HRESULT SetPrivateData(REFGUID g, const void* d, DWORD s, DWORD f) override { return SetPrivateDataImpl(g, d, s, f); }
-  HRESULT GetPrivateData(REFGUID g, void* d, DWORD* s) override { return GetPrivateDataImpl(g, d, s); }
-  HRESULT FreePrivateData(REFGUID g) override { return FreePrivateDataImpl(g); }
-  DWORD SetPriority(DWORD p) override { return SetPriorityImpl(p); }
-  DWORD GetPriority() override { return priority_; }
-  void PreLoad() override {}
   D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
   // IDirect3DBaseTexture8
   DWORD SetLOD(DWORD lod) override;
@@ -117,7 +128,7 @@ class Texture final : public IDirect3DTexture8, public ResourceCore {
 
 // A lockable surface: an image surface in system memory, a level of a
 // texture, or the device's back buffer (locking reads the pixels back).
-class Surface final : public IDirect3DSurface8, public ResourceCore {
+class Surface final : public DeviceChild<IDirect3DSurface8> {
  public:
   enum class Kind { Image, TextureLevel, BackBuffer };
   Surface(Device* device, UINT width, UINT height, D3DFORMAT format);  // image
@@ -125,13 +136,6 @@ class Surface final : public IDirect3DSurface8, public ResourceCore {
   Surface(Device* device, Kind backBuffer, UINT width, UINT height, D3DFORMAT format);
   ~Surface() override;
 
-  HRESULT QueryInterface(REFIID riid, void** object) override;
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override;
-  HRESULT GetDevice(IDirect3DDevice8** device) override { return GetDeviceImpl(device); }
-  HRESULT SetPrivateData(REFGUID g, const void* d, DWORD s, DWORD f) override { return SetPrivateDataImpl(g, d, s, f); }
-  HRESULT GetPrivateData(REFGUID g, void* d, DWORD* s) override { return GetPrivateDataImpl(g, d, s); }
-  HRESULT FreePrivateData(REFGUID g) override { return FreePrivateDataImpl(g); }
   HRESULT GetContainer(REFIID riid, void** container) override;
   HRESULT GetDesc(D3DSURFACE_DESC* desc) override;
   HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
@@ -163,30 +167,12 @@ struct BufferUpload {
 };
 
 template <typename Interface, typename Desc>
-class Buffer : public Interface, public ResourceCore {
+class Buffer : public DeviceResource<Interface> {
  public:
   Buffer(Device* device, UINT length, DWORD usage, D3DPOOL pool)
-      : ResourceCore(device), usage_(usage), pool_(pool), data_(length) {
+      : DeviceResource<Interface>(device), usage_(usage), pool_(pool), data_(length) {
     upload.MarkDirty(0, length);
   }
-
-  HRESULT QueryInterface(REFIID, void** object) override {
-    if (object) *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
-  HRESULT GetDevice(IDirect3DDevice8** device) override { return GetDeviceImpl(device); }
-  HRESULT SetPrivateData(REFGUID g, const void* d, DWORD s, DWORD f) override { return SetPrivateDataImpl(g, d, s, f); }
-  HRESULT GetPrivateData(REFGUID g, void* d, DWORD* s) override { return GetPrivateDataImpl(g, d, s); }
-  HRESULT FreePrivateData(REFGUID g) override { return FreePrivateDataImpl(g); }
-  DWORD SetPriority(DWORD p) override { return SetPriorityImpl(p); }
-  DWORD GetPriority() override { return priority_; }
-  void PreLoad() override {}
 
   HRESULT Lock(UINT offset, UINT size, BYTE** data, DWORD flags) override {
     if (!data) return D3DERR_INVALIDCALL;

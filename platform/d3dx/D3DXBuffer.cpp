@@ -1,31 +1,20 @@
 // ID3DXBuffer, and the shader assembler that has nothing to assemble for.
-#include <atomic>
 #include <cstring>
 #include <vector>
 
 #include "d3dx8core.h"
+#include "platform/win32/RefCounted.h"
 
 namespace {
 
-class Buffer final : public ID3DXBuffer {
+class Buffer final : public win32::RefCounted<ID3DXBuffer> {
  public:
   explicit Buffer(DWORD size) : bytes_(size, 0) {}
-  HRESULT QueryInterface(REFIID, void** object) override {
-    if (object) *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
   LPVOID GetBufferPointer() override { return bytes_.empty() ? nullptr : bytes_.data(); }
   DWORD GetBufferSize() override { return DWORD(bytes_.size()); }
 
  private:
   std::vector<uint8_t> bytes_;
-  std::atomic<ULONG> refs_{1};
 };
 
 }  // namespace

@@ -13,9 +13,6 @@ namespace d3dx {
 
 namespace {
 
-// IUnknown's id is fixed by COM.
-DEFINE_GUID(kIID_IUnknown, 0x00000000, 0x0000, 0x0000, 0xc0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46);
-
 D3DPOOL PoolFor(DWORD options) {
   return (options & (D3DXMESH_VB_SYSTEMMEM | D3DXMESH_IB_SYSTEMMEM)) ? D3DPOOL_SYSTEMMEM : D3DPOOL_MANAGED;
 }
@@ -329,20 +326,7 @@ Mesh::~Mesh() {
 }
 
 HRESULT Mesh::QueryInterface(REFIID riid, void** object) {
-  if (!object) return E_POINTER;
-  if (riid == IID_ID3DXMesh || riid == IID_ID3DXBaseMesh || riid == kIID_IUnknown) {
-    AddRef();
-    *object = static_cast<ID3DXMesh*>(this);
-    return S_OK;
-  }
-  *object = nullptr;
-  return E_NOINTERFACE;
-}
-
-ULONG Mesh::Release() {
-  ULONG left = --refs_;
-  if (left == 0) delete this;
-  return left;
+  return win32::AnswerQuery<ID3DXMesh>(this, riid, object, {&IID_ID3DXMesh, &IID_ID3DXBaseMesh});
 }
 
 HRESULT Mesh::DrawSubset(DWORD attribId) {
@@ -516,20 +500,30 @@ HRESULT WINAPI D3DXCreateMeshFVF(DWORD numFaces, DWORD numVertices, DWORD option
 
 UINT WINAPI D3DXGetFVFVertexSize(DWORD fvf) { return LayoutOf(fvf).Stride; }
 
+namespace {
+
+// The positions of FVF vertices lying one stride apart.
+struct FvfPositions {
+  const uint8_t* bytes;
+  UINT stride;
+
+  D3DXVECTOR3 operator[](DWORD i) const {
+    D3DXVECTOR3 v;
+    std::memcpy(&v, bytes + size_t(i) * stride, 12);
+    return v;
+  }
+};
+
+}  // namespace
+
 HRESULT WINAPI D3DXComputeBoundingSphere(PVOID pointsFVF, DWORD numVertices, DWORD fvf, D3DXVECTOR3* centre,
                                          FLOAT* radius) {
   if (!centre || !radius || (numVertices && !pointsFVF)) return D3DERR_INVALIDCALL;
-  UINT stride = LayoutOf(fvf).Stride;
-  if (stride < 12) return D3DERR_INVALIDCALL;
-  const uint8_t* p = static_cast<const uint8_t*>(pointsFVF);
-  auto at = [&](DWORD i) {
-    D3DXVECTOR3 v;
-    std::memcpy(&v, p + size_t(i) * stride, 12);
-    return v;
-  };
+  const FvfPositions at{static_cast<const uint8_t*>(pointsFVF), LayoutOf(fvf).Stride};
+  if (at.stride < 12) return D3DERR_INVALIDCALL;
   double sx = 0, sy = 0, sz = 0;
   for (DWORD i = 0; i < numVertices; ++i) {
-    D3DXVECTOR3 v = at(i);
+    D3DXVECTOR3 v = at[i];
     sx += v.x;
     sy += v.y;
     sz += v.z;
@@ -538,7 +532,7 @@ HRESULT WINAPI D3DXComputeBoundingSphere(PVOID pointsFVF, DWORD numVertices, DWO
   if (numVertices) c = D3DXVECTOR3(FLOAT(sx / numVertices), FLOAT(sy / numVertices), FLOAT(sz / numVertices));
   FLOAT best = 0;
   for (DWORD i = 0; i < numVertices; ++i) {
-    D3DXVECTOR3 d = at(i) - c;
+    D3DXVECTOR3 d = at[i] - c;
     best = std::max(best, D3DXVec3LengthSq(&d));
   }
   *centre = c;
@@ -549,13 +543,11 @@ HRESULT WINAPI D3DXComputeBoundingSphere(PVOID pointsFVF, DWORD numVertices, DWO
 HRESULT WINAPI D3DXComputeBoundingBox(PVOID pointsFVF, DWORD numVertices, DWORD fvf, D3DXVECTOR3* min,
                                       D3DXVECTOR3* max) {
   if (!min || !max || (numVertices && !pointsFVF)) return D3DERR_INVALIDCALL;
-  UINT stride = LayoutOf(fvf).Stride;
-  if (stride < 12) return D3DERR_INVALIDCALL;
-  const uint8_t* p = static_cast<const uint8_t*>(pointsFVF);
+  const FvfPositions at{static_cast<const uint8_t*>(pointsFVF), LayoutOf(fvf).Stride};
+  if (at.stride < 12) return D3DERR_INVALIDCALL;
   D3DXVECTOR3 lo(0, 0, 0), hi(0, 0, 0);
   for (DWORD i = 0; i < numVertices; ++i) {
-    D3DXVECTOR3 v;
-    std::memcpy(&v, p + size_t(i) * stride, 12);
+    const D3DXVECTOR3 v = at[i];
     if (i == 0) lo = hi = v;
     D3DXVec3Minimize(&lo, &lo, &v);
     D3DXVec3Maximize(&hi, &hi, &v);

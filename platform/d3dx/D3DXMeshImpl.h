@@ -1,10 +1,10 @@
 #pragma once
 // The mesh object and the CPU image of a mesh that loading, cloning,
 // optimising and blending work on. Internal to D3DX.
-#include <atomic>
 #include <vector>
 
 #include "d3dx8mesh.h"
+#include "platform/win32/RefCounted.h"
 
 namespace d3dx {
 
@@ -50,15 +50,13 @@ std::vector<D3DXATTRIBUTERANGE> BuildAttributeTable(const MeshImage& image);
 // positions counting as one.
 std::vector<DWORD> ComputeAdjacency(const MeshImage& image, float epsilon);
 
-class Mesh final : public ID3DXMesh {
+class Mesh final : public win32::RefCounted<ID3DXMesh> {
  public:
   static HRESULT Create(DWORD numFaces, DWORD numVertices, DWORD options, DWORD fvf, IDirect3DDevice8* device,
                         Mesh** out);
   ~Mesh() override;
 
   HRESULT QueryInterface(REFIID riid, void** object) override;
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override;
 
   HRESULT DrawSubset(DWORD attribId) override;
   DWORD GetNumFaces() override { return numFaces_; }
@@ -90,7 +88,6 @@ class Mesh final : public ID3DXMesh {
   // Replaces the buffers with the image's content.
   HRESULT Assign(const MeshImage& image);
 
-  std::atomic<ULONG> refs_{1};
   IDirect3DDevice8* device_ = nullptr;
   IDirect3DVertexBuffer8* vertices_ = nullptr;
   IDirect3DIndexBuffer8* indices_ = nullptr;

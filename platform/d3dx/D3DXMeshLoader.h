@@ -40,6 +40,11 @@ struct LoadedMesh {
   MeshImage ToImage(DWORD fvf) const;
 };
 
+// The template id of a data object; null when it has none.
+const GUID* TypeOf(IDirectXFileData* data);
+// The material of a mesh, or a material list's entry, that gives none.
+LoadedMaterial DefaultMaterial();
+
 // D3DXERR_LOADEDMESHASNODATA for a mesh without vertices or faces;
 // D3DXERR_INVALIDDATA for indices out of range or data shorter than its
 // counts.

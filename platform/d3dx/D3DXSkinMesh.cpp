@@ -10,8 +10,6 @@ namespace d3dx {
 
 namespace {
 
-DEFINE_GUID(kIID_IUnknown, 0x00000000, 0x0000, 0x0000, 0xc0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46);
-
 constexpr DWORD kMaxInfluences = 4;
 constexpr DWORD kNoBone = 0xFFFFFFFF;
 
@@ -20,7 +18,20 @@ struct Influence {
   float Weight;
 };
 
-class SkinMesh final : public ID3DXSkinMesh {
+// The bones of a face, heaviest (summed over its corners) first.
+std::vector<DWORD> FaceBones(const MeshImage& image, const std::vector<std::vector<Influence>>& influences,
+                             DWORD face) {
+  std::map<DWORD, float> total;
+  for (int k = 0; k < 3; ++k)
+    for (const Influence& i : influences[image.Indices[3 * face + k]]) total[i.Bone] += i.Weight;
+  std::vector<std::pair<DWORD, float>> sorted(total.begin(), total.end());
+  std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+  std::vector<DWORD> bones;
+  for (const auto& [bone, weight] : sorted) bones.push_back(bone);
+  return bones;
+}
+
+class SkinMesh final : public win32::RefCounted<ID3DXSkinMesh> {
  public:
   SkinMesh(ID3DXMesh* original, std::vector<LoadedBone> bones) : original_(original), bones_(std::move(bones)) {
     original_->AddRef();
@@ -28,20 +39,7 @@ class SkinMesh final : public ID3DXSkinMesh {
   ~SkinMesh() override { original_->Release(); }
 
   HRESULT QueryInterface(REFIID riid, void** object) override {
-    if (!object) return E_POINTER;
-    if (riid == IID_ID3DXSkinMesh || riid == kIID_IUnknown) {
-      AddRef();
-      *object = static_cast<ID3DXSkinMesh*>(this);
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
+    return win32::AnswerQuery<ID3DXSkinMesh>(this, riid, object, {&IID_ID3DXSkinMesh});
   }
 
   DWORD GetNumBones() override { return DWORD(bones_.size()); }
@@ -110,20 +108,6 @@ class SkinMesh final : public ID3DXSkinMesh {
     return out;
   }
 
-  // The bones of a face, heaviest (summed over its corners) first.
-  static std::vector<DWORD> FaceBones(const MeshImage& image, const std::vector<std::vector<Influence>>& influences,
-                                      DWORD face) {
-    std::map<DWORD, float> total;
-    for (int k = 0; k < 3; ++k)
-      for (const Influence& i : influences[image.Indices[3 * face + k]]) total[i.Bone] += i.Weight;
-    std::vector<std::pair<DWORD, float>> sorted(total.begin(), total.end());
-    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
-    std::vector<DWORD> bones;
-    for (const auto& [bone, weight] : sorted) bones.push_back(bone);
-    return bones;
-  }
-
-  std::atomic<ULONG> refs_{1};
   ID3DXMesh* original_;
   std::vector<LoadedBone> bones_;
 };
@@ -134,24 +118,15 @@ struct Combination {
   std::vector<DWORD> Faces;  // original face indices
 };
 
-HRESULT SkinMesh::ConvertToBlendedMesh(DWORD options, const DWORD* adjacencyIn, DWORD* adjacencyOut,
-                                       DWORD* numBoneCombinations, LPD3DXBUFFER* boneCombinationTable,
-                                       DWORD* faceRemap, LPD3DXBUFFER* vertexRemap, LPD3DXMESH* mesh) {
-  if (vertexRemap) *vertexRemap = nullptr;
-  if (boneCombinationTable) *boneCombinationTable = nullptr;
-  if (!mesh) return D3DERR_INVALIDCALL;
-  *mesh = nullptr;
-  MeshImage source;
-  HRESULT hr = ReadImage(original_, source);
-  if (FAILED(hr)) return hr;
-  auto influences = VertexInfluences(true);
-  DWORD faces = source.FaceCount();
-
-  // Greedy packing: faces in attribute order, each into the first
-  // combination of its attribute that stays within four bones with it.
+// Greedy packing: faces in attribute order, each into the first combination
+// of its attribute that stays within four bones with it.
+std::vector<Combination> PackCombinations(const MeshImage& source,
+                                          const std::vector<std::vector<Influence>>& influences) {
+  const DWORD faces = source.FaceCount();
   std::vector<DWORD> order(faces);
   for (DWORD f = 0; f < faces; ++f) order[f] = f;
-  std::stable_sort(order.begin(), order.end(), [&](DWORD a, DWORD b) { return source.Attributes[a] < source.Attributes[b]; });
+  std::stable_sort(order.begin(), order.end(),
+                   [&](DWORD a, DWORD b) { return source.Attributes[a] < source.Attributes[b]; });
   std::vector<Combination> combos;
   size_t firstOfAttribute = 0;
   for (DWORD f : order) {
@@ -178,26 +153,32 @@ HRESULT SkinMesh::ConvertToBlendedMesh(DWORD options, const DWORD* adjacencyIn, 
     }
     home->Faces.push_back(f);
   }
-  DWORD maxInfluences = 1;
-  for (const Combination& c : combos) maxInfluences = std::max<DWORD>(maxInfluences, DWORD(c.Bones.size()));
-  DWORD weights = maxInfluences - 1;
-  static const DWORD kPositionBits[4] = {D3DFVF_XYZ, D3DFVF_XYZB1, D3DFVF_XYZB2, D3DFVF_XYZB3};
-  DWORD fvf = (source.Fvf & ~DWORD(D3DFVF_POSITION_MASK | D3DFVF_LASTBETA_UBYTE4)) | kPositionBits[weights];
-  VertexLayout to = LayoutOf(fvf);
-  std::vector<uint8_t> converted = ConvertVertices(source.Vertices, source.Fvf, fvf);
+  return combos;
+}
 
-  // Each combination gets its own copies of its vertices, with the weights
-  // of its bones in slot order; the last used slot's weight is implicit.
-  MeshImage out;
+// The blended mesh and how it maps to the source.
+struct BlendedMesh {
+  MeshImage Image;
+  std::vector<DWORD> NewFaceOf;    // by source face
+  std::vector<DWORD> OldVertexOf;  // by blended vertex
+};
+
+// Each combination gets its own copies of its vertices, with the weights of
+// its bones in slot order; the last used slot's weight is implicit.
+BlendedMesh BuildBlendedImage(const MeshImage& source, const std::vector<std::vector<Influence>>& influences,
+                              const std::vector<Combination>& combos, DWORD fvf, DWORD weights) {
+  const VertexLayout to = LayoutOf(fvf);
+  const std::vector<uint8_t> converted = ConvertVertices(source.Vertices, source.Fvf, fvf);
+  BlendedMesh blended;
+  MeshImage& out = blended.Image;
   out.Fvf = fvf;
-  std::vector<DWORD> newFaceOf(faces), oldVertexOf;
-  std::vector<D3DXATTRIBUTERANGE> table;
+  blended.NewFaceOf.resize(source.FaceCount());
   for (DWORD ci = 0; ci < combos.size(); ++ci) {
     const Combination& c = combos[ci];
     std::map<uint32_t, uint32_t> copyOf;
     D3DXATTRIBUTERANGE range{ci, out.FaceCount(), DWORD(c.Faces.size()), out.VertexCount(), 0};
     for (DWORD f : c.Faces) {
-      newFaceOf[f] = out.FaceCount();
+      blended.NewFaceOf[f] = out.FaceCount();
       for (int k = 0; k < 3; ++k) {
         uint32_t v = source.Indices[3 * f + k];
         auto it = copyOf.find(v);
@@ -215,39 +196,65 @@ HRESULT SkinMesh::ConvertToBlendedMesh(DWORD options, const DWORD* adjacencyIn, 
           if (sum > 0)
             for (float& w : slot) w /= sum;
           std::memcpy(&out.Vertices[size_t(created) * to.Stride + 12], slot, 4 * weights);
-          oldVertexOf.push_back(v);
+          blended.OldVertexOf.push_back(v);
         }
         out.Indices.push_back(it->second);
       }
       out.Attributes.push_back(ci);
     }
     range.VertexCount = out.VertexCount() - range.VertexStart;
-    table.push_back(range);
+    out.Table.push_back(range);
   }
-  out.Table = table;
+  return blended;
+}
+
+// D3DXBONECOMBINATION entries followed by their bone id lists, maxInfluences
+// ids each (unused slots kNoBone).
+void WriteCombinationTable(const std::vector<Combination>& combos, const std::vector<D3DXATTRIBUTERANGE>& table,
+                           DWORD maxInfluences, LPD3DXBUFFER* buffer) {
+  size_t bytes = combos.size() * (sizeof(D3DXBONECOMBINATION) + maxInfluences * sizeof(DWORD));
+  D3DXCreateBuffer(DWORD(bytes), buffer);
+  if (combos.empty()) return;
+  auto* entries = static_cast<D3DXBONECOMBINATION*>((*buffer)->GetBufferPointer());
+  DWORD* ids = reinterpret_cast<DWORD*>(entries + combos.size());
+  for (size_t ci = 0; ci < combos.size(); ++ci) {
+    entries[ci] = {combos[ci].Attribute, table[ci].FaceStart, table[ci].FaceCount, table[ci].VertexStart,
+                   table[ci].VertexCount, ids};
+    for (DWORD j = 0; j < maxInfluences; ++j) ids[j] = j < combos[ci].Bones.size() ? combos[ci].Bones[j] : kNoBone;
+    ids += maxInfluences;
+  }
+}
+
+HRESULT SkinMesh::ConvertToBlendedMesh(DWORD options, const DWORD* adjacencyIn, DWORD* adjacencyOut,
+                                       DWORD* numBoneCombinations, LPD3DXBUFFER* boneCombinationTable,
+                                       DWORD* faceRemap, LPD3DXBUFFER* vertexRemap, LPD3DXMESH* mesh) {
+  if (vertexRemap) *vertexRemap = nullptr;
+  if (boneCombinationTable) *boneCombinationTable = nullptr;
+  if (!mesh) return D3DERR_INVALIDCALL;
+  *mesh = nullptr;
+  MeshImage source;
+  HRESULT hr = ReadImage(original_, source);
+  if (FAILED(hr)) return hr;
+  auto influences = VertexInfluences(true);
+  std::vector<Combination> combos = PackCombinations(source, influences);
+
+  DWORD maxInfluences = 1;
+  for (const Combination& c : combos) maxInfluences = std::max<DWORD>(maxInfluences, DWORD(c.Bones.size()));
+  const DWORD weights = maxInfluences - 1;
+  static const DWORD kPositionBits[4] = {D3DFVF_XYZ, D3DFVF_XYZB1, D3DFVF_XYZB2, D3DFVF_XYZB3};
+  const DWORD fvf = (source.Fvf & ~DWORD(D3DFVF_POSITION_MASK | D3DFVF_LASTBETA_UBYTE4)) | kPositionBits[weights];
+  BlendedMesh blended = BuildBlendedImage(source, influences, combos, fvf, weights);
+
   IDirect3DDevice8* device = nullptr;
   hr = original_->GetDevice(&device);
   if (FAILED(hr)) return hr;
-  hr = BuildMesh(out, options & 0x00FFFFFF, device, mesh);
+  hr = BuildMesh(blended.Image, options & 0x00FFFFFF, device, mesh);
   device->Release();
   if (FAILED(hr)) return hr;
 
   if (numBoneCombinations) *numBoneCombinations = DWORD(combos.size());
-  if (boneCombinationTable) {
-    size_t bytes = combos.size() * (sizeof(D3DXBONECOMBINATION) + maxInfluences * sizeof(DWORD));
-    D3DXCreateBuffer(DWORD(bytes), boneCombinationTable);
-    if (!combos.empty()) {
-      auto* entries = static_cast<D3DXBONECOMBINATION*>((*boneCombinationTable)->GetBufferPointer());
-      DWORD* ids = reinterpret_cast<DWORD*>(entries + combos.size());
-      for (size_t ci = 0; ci < combos.size(); ++ci) {
-        entries[ci] = {combos[ci].Attribute, table[ci].FaceStart, table[ci].FaceCount, table[ci].VertexStart,
-                       table[ci].VertexCount, ids};
-        for (DWORD j = 0; j < maxInfluences; ++j) ids[j] = j < combos[ci].Bones.size() ? combos[ci].Bones[j] : kNoBone;
-        ids += maxInfluences;
-      }
-    }
-  }
-  if (faceRemap) std::copy(newFaceOf.begin(), newFaceOf.end(), faceRemap);
+  if (boneCombinationTable) WriteCombinationTable(combos, blended.Image.Table, maxInfluences, boneCombinationTable);
+  if (faceRemap) std::copy(blended.NewFaceOf.begin(), blended.NewFaceOf.end(), faceRemap);
   if (adjacencyOut) {
     MeshImage built;
     if (SUCCEEDED(ReadImage(*mesh, built))) {
@@ -257,6 +264,7 @@ HRESULT SkinMesh::ConvertToBlendedMesh(DWORD options, const DWORD* adjacencyIn, 
   }
   (void)adjacencyIn;  // the packing does not depend on the neighbours
   if (vertexRemap) {
+    const std::vector<DWORD>& oldVertexOf = blended.OldVertexOf;
     D3DXCreateBuffer(DWORD(oldVertexOf.size() * sizeof(DWORD)), vertexRemap);
     if (!oldVertexOf.empty())
       std::memcpy((*vertexRemap)->GetBufferPointer(), oldVertexOf.data(), oldVertexOf.size() * sizeof(DWORD));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "TextureImage.h"
+#include "platform/win32/WholeFile.h"
 
 namespace {
 
@@ -13,22 +14,6 @@ using d3dxtex::ArgbImage;
 
 // Files larger than this are not images we make textures of.
 constexpr DWORD kMaxFileBytes = 256u << 20;
-
-bool ReadWholeFile(LPCSTR name, std::vector<uint8_t>& bytes) {
-  HANDLE file = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                            nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  DWORD high = 0;
-  DWORD size = GetFileSize(file, &high);
-  bool ok = size != INVALID_FILE_SIZE && high == 0 && size <= kMaxFileBytes;
-  if (ok) {
-    bytes.resize(size);
-    DWORD done = 0;
-    ok = ReadFile(file, bytes.data(), size, &done, nullptr) && done == size;
-  }
-  CloseHandle(file);
-  return ok;
-}
 
 UINT RoundUpToPowerOfTwo(UINT value) {
   UINT power = 1;
@@ -138,7 +123,8 @@ HRESULT WINAPI D3DXCreateTextureFromFileExA(LPDIRECT3DDEVICE8 device, LPCSTR src
   std::vector<uint8_t> bytes;
   ArgbImage image;
   D3DXIMAGE_INFO info;
-  if (!ReadWholeFile(srcFile, bytes) || !d3dxtex::DecodeImageFile(bytes.data(), bytes.size(), image, info))
+  if (!win32::ReadWholeFile(srcFile, bytes, kMaxFileBytes) ||
+      !d3dxtex::DecodeImageFile(bytes.data(), bytes.size(), image, info))
     return D3DXERR_INVALIDDATA;
   std::vector<uint8_t>().swap(bytes);
   return MakeTexture(device, image, info, width, height, mipLevels, usage, format, pool, filter, mipFilter, colorKey,

@@ -17,6 +17,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "IgnoreCase.h"
+
 namespace {
 
 // ---- Handles -----------------------------------------------------------------
@@ -74,18 +76,6 @@ bool Exists(const std::string& path) {
   return lstat(path.c_str(), &info) == 0;
 }
 
-bool EqualIgnoringCase(const std::string& a, const char* b) {
-  size_t n = a.size();
-  if (std::strlen(b) != n) return false;
-  for (size_t i = 0; i < n; ++i) {
-    unsigned char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x += 'a' - 'A';
-    if (y >= 'A' && y <= 'Z') y += 'a' - 'A';
-    if (x != y) return false;
-  }
-  return true;
-}
-
 // The entry of `folder` equal to `name` without regard to case; the smallest
 // by byte order when several are, so that the choice does not depend on the
 // order of the directory.
@@ -94,7 +84,7 @@ bool FindIgnoringCase(const std::string& folder, const std::string& name, std::s
   if (!dir) return false;
   bool any = false;
   while (dirent* entry = readdir(dir)) {
-    if (EqualIgnoringCase(name, entry->d_name) && (!any || found > entry->d_name)) {
+    if (win32::EqualIgnoringCase(name, entry->d_name) && (!any || found > entry->d_name)) {
       found = entry->d_name;
       any = true;
     }
@@ -133,12 +123,6 @@ bool FillFindData(const std::string& folder, const char* name, WIN32_FIND_DATAA&
   }
   std::strcpy(data.cFileName, name);
   return true;
-}
-
-std::string LowerAscii(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
-  return text;
 }
 
 }  // namespace
@@ -352,7 +336,7 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA found) {
   std::replace(host.begin(), host.end(), '\\', '/');
   size_t slash = host.rfind('/');
   std::string folder = slash == std::string::npos ? std::string() : host.substr(0, slash + 1);
-  std::string mask = LowerAscii(slash == std::string::npos ? host : host.substr(slash + 1));
+  std::string mask = win32::LowerAscii(slash == std::string::npos ? host : host.substr(slash + 1));
   if (mask.empty()) return INVALID_HANDLE_VALUE;
   if (mask == "*.*") mask = "*";  // Windows' spelling of "everything"
   std::string glob;  // only "*" and "?" are wildcards on Windows
@@ -366,7 +350,7 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA found) {
   if (!dir) return INVALID_HANDLE_VALUE;
   auto* search = new SearchObject;
   while (dirent* entry = readdir(dir)) {
-    if (fnmatch(glob.c_str(), LowerAscii(entry->d_name).c_str(), 0) != 0) continue;
+    if (fnmatch(glob.c_str(), win32::LowerAscii(entry->d_name).c_str(), 0) != 0) continue;
     WIN32_FIND_DATAA data;
     if (FillFindData(folder, entry->d_name, data)) search->entries.push_back(data);
   }

@@ -66,6 +66,16 @@ TextState* StateOf(HDC dc) {
   return &Tables().states[HandleValue(dc)];
 }
 
+// The text or background colour of a DC: the previous one, CLR_INVALID
+// for no DC.
+COLORREF SetColor(HDC dc, COLORREF TextState::*field, COLORREF color) {
+  TextState* state = StateOf(dc);
+  if (!state) return CLR_INVALID;
+  COLORREF previous = state->*field;
+  state->*field = color & 0x00FFFFFFu;
+  return previous;
+}
+
 Font* FontOf(HDC dc) {
   TextState* state = StateOf(dc);
   if (!state) return nullptr;
@@ -230,21 +240,9 @@ HFONT CreateFontA(int height, int width, int escapement, int orientation, int we
   return ToHandle<HFONT>(value);
 }
 
-COLORREF SetTextColor(HDC dc, COLORREF color) {
-  TextState* state = StateOf(dc);
-  if (!state) return CLR_INVALID;
-  COLORREF previous = state->textColor;
-  state->textColor = color & 0x00FFFFFFu;
-  return previous;
-}
+COLORREF SetTextColor(HDC dc, COLORREF color) { return SetColor(dc, &TextState::textColor, color); }
 
-COLORREF SetBkColor(HDC dc, COLORREF color) {
-  TextState* state = StateOf(dc);
-  if (!state) return CLR_INVALID;
-  COLORREF previous = state->backColor;
-  state->backColor = color & 0x00FFFFFFu;
-  return previous;
-}
+COLORREF SetBkColor(HDC dc, COLORREF color) { return SetColor(dc, &TextState::backColor, color); }
 
 int SetBkMode(HDC dc, int mode) {
   TextState* state = StateOf(dc);

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "IgnoreCase.h"
 #include "win_file.h"
 
 namespace {
@@ -22,18 +23,6 @@ std::string Trim(const std::string& text) {
   while (first < last && IsBlank(text[first])) ++first;
   while (last > first && IsBlank(text[last - 1])) --last;
   return text.substr(first, last - first);
-}
-
-bool SameName(const std::string& a, const char* b) {
-  size_t n = a.size();
-  if (std::strlen(b) != n) return false;
-  for (size_t i = 0; i < n; ++i) {
-    unsigned char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x += 'a' - 'A';
-    if (y >= 'A' && y <= 'Z') y += 'a' - 'A';
-    if (x != y) return false;
-  }
-  return true;
 }
 
 // One line of the file as it stands, with its own line end.
@@ -116,7 +105,7 @@ struct Profile {
   void FindSection(const char* section, size_t& header, size_t& last) const {
     header = std::string::npos;
     for (size_t i = 0; i < lines.size(); ++i)
-      if (lines[i].isSection && SameName(lines[i].name, section)) {
+      if (lines[i].isSection && win32::EqualIgnoringCase(lines[i].name, section)) {
         header = i;
         break;
       }
@@ -134,7 +123,7 @@ struct Profile {
     FindSection(section, header, last);
     if (header == std::string::npos) return nullptr;
     for (size_t i = header + 1; i < last; ++i)
-      if (lines[i].isKey && SameName(lines[i].name, key)) return &lines[i];
+      if (lines[i].isKey && win32::EqualIgnoringCase(lines[i].name, key)) return &lines[i];
     return nullptr;
   }
 
@@ -292,7 +281,7 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
       lines.erase(lines.begin() + long(header), lines.begin() + long(last));
     } else {
       for (size_t i = header + 1; i < last; ++i)
-        if (lines[i].isKey && SameName(lines[i].name, key)) {
+        if (lines[i].isKey && win32::EqualIgnoringCase(lines[i].name, key)) {
           lines.erase(lines.begin() + long(i));
           break;
         }
@@ -314,7 +303,7 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
     size_t insertAt = header + 1;
     bool replaced = false;
     for (size_t i = header + 1; i < last; ++i) {
-      if (lines[i].isKey && SameName(lines[i].name, key)) {
+      if (lines[i].isKey && win32::EqualIgnoringCase(lines[i].name, key)) {
         lines[i].text = lines[i].name + "=" + value;  // the key keeps its own spelling
         replaced = true;
         break;

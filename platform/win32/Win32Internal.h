@@ -101,6 +101,9 @@ void NoteFocus(HWND window, bool gained);
 // WM_PAINT, or null.
 HWND PendingPaint(HWND filter);
 
+// The window procedure of the built-in "LISTBOX" class.
+LRESULT CALLBACK ListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
 // Initialises SDL's video subsystem once; false without a display.
 bool EnsureVideo();
 

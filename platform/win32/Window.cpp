@@ -3,6 +3,7 @@
 // (caption, sizing border) is accounted for in the classic Windows metrics,
 // so that the rectangles the program computes with AdjustWindowRect give the
 // client area it expects. Child windows and list boxes are records only.
+#include "IgnoreCase.h"
 #include "PointerHold.h"
 #include "Win32Internal.h"
 #include "win_sdl.h"
@@ -10,7 +11,6 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 
 namespace win32 {
@@ -36,7 +36,6 @@ const int kSizingFrame = 4;
 const int kFixedFrame = 3;
 const int kBorder = 1;
 const int kClientEdge = 2;
-const int kListBoxItemHeight = 16;
 
 struct WindowTables {
   std::vector<std::shared_ptr<WindowClass>> classes;
@@ -50,16 +49,6 @@ WindowTables& Tables() {
   return *tables;
 }
 
-bool SameName(const std::string& a, const char* b) {
-  if (a.size() != std::strlen(b)) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
-LRESULT CALLBACK ListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-
 std::shared_ptr<WindowClass> FindClass(LPCSTR name) {
   if (!name) return nullptr;
   if (Tables().classes.empty()) {
@@ -72,7 +61,7 @@ std::shared_ptr<WindowClass> FindClass(LPCSTR name) {
   }
   for (auto& windowClass : Tables().classes) {
     if (IS_INTRESOURCE(name) ? windowClass->atom == static_cast<ATOM>(reinterpret_cast<ULONG_PTR>(name))
-                             : SameName(windowClass->name, name))
+                             : EqualIgnoringCase(windowClass->name, name))
       return windowClass;
   }
   return nullptr;
@@ -148,108 +137,6 @@ void SyncSdlFrame(const Window& window) {
   if (!window.sdl || (SDL_GetWindowFlags(window.sdl) & SDL_WINDOW_FULLSCREEN)) return;
   SDL_SetWindowBordered(window.sdl, HasFrame(window.style) ? SDL_TRUE : SDL_FALSE);
   SDL_SetWindowResizable(window.sdl, (window.style & WS_THICKFRAME) ? SDL_TRUE : SDL_FALSE);
-}
-
-// ---- The built-in list box ------------------------------------------------
-
-int VisibleRows(const Window& window) {
-  return std::max<int>(1, (window.client.bottom - window.client.top) / kListBoxItemHeight);
-}
-
-void KeepVisible(Window& window, int index) {
-  const int rows = VisibleRows(window);
-  if (index < window.topIndex) window.topIndex = index;
-  else if (index >= window.topIndex + rows) window.topIndex = index - rows + 1;
-}
-
-LRESULT CALLBACK ListBoxProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
-  Window* window = LookupWindow(handle);
-  if (!window) return LB_ERR;
-  std::vector<std::string>& lines = window->lines;
-  const int count = static_cast<int>(lines.size());
-  const int index = static_cast<int>(static_cast<INT_PTR>(wParam));
-  switch (message) {
-    case LB_ADDSTRING:
-    case LB_INSERTSTRING: {
-      if (!lParam) return LB_ERR;
-      if (count >= PELMORA_LISTBOX_MAX_LINES) return LB_ERR;
-      const char* text = reinterpret_cast<const char*>(lParam);
-      int at = count;
-      if (message == LB_INSERTSTRING) {
-        if (index < -1 || index > count) return LB_ERR;
-        if (index != -1) at = index;
-      } else if (window->style & LBS_SORT) {
-        at = static_cast<int>(std::upper_bound(lines.begin(), lines.end(), std::string(text),
-                                               [](const std::string& a, const std::string& b) {
-                                                 return strcasecmp(a.c_str(), b.c_str()) < 0;
-                                               }) - lines.begin());
-      }
-      lines.insert(lines.begin() + at, text);
-      if (window->selection != LB_ERR && window->selection >= at) ++window->selection;
-      return at;
-    }
-    case LB_DELETESTRING:
-      if (index < 0 || index >= count) return LB_ERR;
-      lines.erase(lines.begin() + index);
-      if (window->selection == index) window->selection = LB_ERR;
-      else if (window->selection > index) --window->selection;
-      if (window->topIndex > 0 && window->topIndex >= static_cast<int>(lines.size())) --window->topIndex;
-      return static_cast<LRESULT>(lines.size());
-    case LB_RESETCONTENT:
-      lines.clear();
-      window->topIndex = 0;
-      window->selection = LB_ERR;
-      return 0;
-    case LB_GETCOUNT:
-      return count;
-    case LB_GETTEXTLEN:
-      if (index < 0 || index >= count) return LB_ERR;
-      return static_cast<LRESULT>(lines[index].size());
-    case LB_GETTEXT:
-      // The caller's buffer holds LB_GETTEXTLEN + 1 characters, as on Windows.
-      if (index < 0 || index >= count || !lParam) return LB_ERR;
-      std::memcpy(reinterpret_cast<char*>(lParam), lines[index].c_str(), lines[index].size() + 1);
-      return static_cast<LRESULT>(lines[index].size());
-    case LB_SETTOPINDEX:
-      if (index < 0 || (index >= count && !(index == 0 && count == 0))) return LB_ERR;
-      window->topIndex = index;
-      return 0;
-    case LB_GETTOPINDEX:
-      return window->topIndex;
-    case LB_SETCURSEL:
-      if (window->style & LBS_NOSEL) {
-        // No selection is ever shown, but the line is scrolled into view.
-        if (index >= 0 && index < count) KeepVisible(*window, index);
-        return LB_ERR;
-      }
-      if (index < 0 || index >= count) {
-        window->selection = LB_ERR;
-        return LB_ERR;
-      }
-      window->selection = index;
-      KeepVisible(*window, index);
-      return index;
-    case LB_GETCURSEL:
-      return window->selection;
-    case LB_FINDSTRING: {
-      if (!lParam || count == 0) return LB_ERR;
-      const char* prefix = reinterpret_cast<const char*>(lParam);
-      const size_t length = std::strlen(prefix);
-      const int first = (index < -1 || index >= count) ? 0 : index + 1;
-      for (int i = 0; i < count; ++i) {
-        const int at = (first + i) % count;
-        if (strncasecmp(lines[at].c_str(), prefix, length) == 0) return at;
-      }
-      return LB_ERR;
-    }
-    case LB_SETHORIZONTALEXTENT:
-      window->horizontalExtent = static_cast<int>(wParam);
-      return 0;
-    case LB_GETHORIZONTALEXTENT:
-      return window->horizontalExtent;
-    default:
-      return DefWindowProcA(handle, message, wParam, lParam);
-  }
 }
 
 }  // namespace

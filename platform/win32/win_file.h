@@ -11,9 +11,10 @@
 #include <string>
 
 // Windows path (backslashes, any case) -> host path. Exact names win; where a
-// component does not exist as spelled, the first directory entry equal to it
-// ignoring ASCII case is taken; a component found nowhere is kept as given, so
-// that a new file can be created under its own name.
+// component does not exist as spelled, the directory entry equal to it
+// ignoring ASCII case is taken (the smallest in byte order when several are);
+// a component found nowhere is kept as given, so that a new file can be
+// created under its own name.
 std::string MapWindowsPath(const char* path);
 
 // ---- Files -----------------------------------------------------------------

@@ -1,26 +1,16 @@
 // The DirectX File objects over a parsed document. Every object holds the
 // document alive, so data pointers stay valid while any object is held.
-#include <atomic>
 #include <cstring>
 
 #include "XFileDocument.h"
+#include "platform/win32/RefCounted.h"
+#include "platform/win32/WholeFile.h"
 
 namespace xfile {
 namespace {
 
-template <typename Interface>
-class RefCounted : public Interface {
- public:
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
-
- protected:
-  std::atomic<ULONG> refs_{1};
-};
+using win32::AnswerQuery;
+using win32::RefCounted;
 
 HRESULT CopyName(const std::string& name, LPSTR out, LPDWORD size) {
   if (!size) return DXFILEERR_BADVALUE;
@@ -42,9 +32,6 @@ HRESULT CopyName(const std::string& name, LPSTR out, LPDWORD size) {
   return DXFILE_OK;
 }
 
-// IUnknown's id is fixed by COM.
-DEFINE_GUID(kIID_IUnknown, 0x00000000, 0x0000, 0x0000, 0xc0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46);
-
 IDirectXFileData* MakeData(std::shared_ptr<const Document> doc, const DataNode* node);
 
 class FileReference final : public RefCounted<IDirectXFileDataReference> {
@@ -52,14 +39,8 @@ class FileReference final : public RefCounted<IDirectXFileDataReference> {
   FileReference(std::shared_ptr<const Document> doc, const ChildObject* ref) : doc_(std::move(doc)), ref_(ref) {}
 
   HRESULT QueryInterface(REFIID riid, void** object) override {
-    if (!object) return E_POINTER;
-    if (riid == IID_IDirectXFileDataReference || riid == IID_IDirectXFileObject || riid == kIID_IUnknown) {
-      AddRef();
-      *object = static_cast<IDirectXFileDataReference*>(this);
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
+    return AnswerQuery<IDirectXFileDataReference>(this, riid, object,
+                                                  {&IID_IDirectXFileDataReference, &IID_IDirectXFileObject});
   }
   HRESULT GetName(LPSTR name, LPDWORD size) override { return CopyName(ref_->RefName, name, size); }
   HRESULT GetId(LPGUID id) override {
@@ -88,14 +69,7 @@ class FileData final : public RefCounted<IDirectXFileData> {
   FileData(std::shared_ptr<const Document> doc, const DataNode* node) : doc_(std::move(doc)), node_(node) {}
 
   HRESULT QueryInterface(REFIID riid, void** object) override {
-    if (!object) return E_POINTER;
-    if (riid == IID_IDirectXFileData || riid == IID_IDirectXFileObject || riid == kIID_IUnknown) {
-      AddRef();
-      *object = static_cast<IDirectXFileData*>(this);
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
+    return AnswerQuery<IDirectXFileData>(this, riid, object, {&IID_IDirectXFileData, &IID_IDirectXFileObject});
   }
   HRESULT GetName(LPSTR name, LPDWORD size) override { return CopyName(node_->Name, name, size); }
   HRESULT GetId(LPGUID id) override {
@@ -155,14 +129,7 @@ class FileEnum final : public RefCounted<IDirectXFileEnumObject> {
   explicit FileEnum(std::shared_ptr<const Document> doc) : doc_(std::move(doc)) {}
 
   HRESULT QueryInterface(REFIID riid, void** object) override {
-    if (!object) return E_POINTER;
-    if (riid == IID_IDirectXFileEnumObject || riid == kIID_IUnknown) {
-      AddRef();
-      *object = static_cast<IDirectXFileEnumObject*>(this);
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
+    return AnswerQuery<IDirectXFileEnumObject>(this, riid, object, {&IID_IDirectXFileEnumObject});
   }
   // The objects read before any error come first; then the error, if the
   // file had one, else NOMOREOBJECTS.
@@ -204,14 +171,7 @@ class FileEnum final : public RefCounted<IDirectXFileEnumObject> {
 class DirectXFile final : public RefCounted<IDirectXFile> {
  public:
   HRESULT QueryInterface(REFIID riid, void** object) override {
-    if (!object) return E_POINTER;
-    if (riid == IID_IDirectXFile || riid == kIID_IUnknown) {
-      AddRef();
-      *object = static_cast<IDirectXFile*>(this);
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
+    return AnswerQuery<IDirectXFile>(this, riid, object, {&IID_IDirectXFile});
   }
 
   HRESULT CreateEnumObject(LPVOID source, DXFILELOADOPTIONS options, LPDIRECTXFILEENUMOBJECT* enumObject) override {
@@ -221,7 +181,7 @@ class DirectXFile final : public RefCounted<IDirectXFile> {
     const uint8_t* bytes;
     size_t size;
     if ((options & 0xF) == DXFILELOAD_FROMFILE) {
-      if (!ReadHostFile(static_cast<const char*>(source), fileBytes)) return DXFILEERR_FILENOTFOUND;
+      if (!win32::ReadWholeFile(static_cast<const char*>(source), fileBytes)) return DXFILEERR_FILENOTFOUND;
       bytes = fileBytes.data();
       size = fileBytes.size();
     } else if ((options & 0xF) == DXFILELOAD_FROMMEMORY) {

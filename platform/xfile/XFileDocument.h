@@ -96,8 +96,4 @@ struct Document {
 // in the file leaves the objects read until then and sets doc.Error.
 HRESULT ParseXFile(const uint8_t* bytes, size_t size, const TemplateSet& known, Document& doc);
 
-// Reads the file at a Windows or host path (backslashes and letter case
-// of path components are forgiven).
-bool ReadHostFile(const char* path, std::vector<uint8_t>& out);
-
 }  // namespace xfile

@@ -1,0 +1,56 @@
+#include "MsZip.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+
+#include "XFileTokens.h"
+
+namespace xfile {
+
+// MSZIP: after the header a DWORD with the whole uncompressed size, then
+// blocks of WORD uncompressed size, WORD compressed size, "CK" and raw
+// deflate data that may refer back into the previous blocks' output.
+bool InflateMsZip(const uint8_t* p, size_t n, std::vector<uint8_t>& out) {
+  if (n < 4) return false;
+  uint32_t total = ReadU32(p);
+  p += 4;
+  n -= 4;
+  // The header's size is only a claim: room for what the data plausibly
+  // gives, growing from there, so that a few bytes cannot make it reserve
+  // megabytes.
+  out.reserve(std::min<size_t>(total, 16 * n));
+  z_stream z{};
+  if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return false;
+  bool ok = true;
+  std::vector<uint8_t> block;
+  while (n > 0) {
+    if (n < 6) { ok = false; break; }
+    uint16_t plain = ReadU16(p);
+    uint16_t packed = ReadU16(p + 2);
+    p += 4;
+    n -= 4;
+    if (packed < 2 || packed > n || p[0] != 'C' || p[1] != 'K') { ok = false; break; }
+    inflateReset(&z);
+    if (!out.empty()) {
+      size_t dict = std::min<size_t>(out.size(), 32768);
+      inflateSetDictionary(&z, out.data() + out.size() - dict, uInt(dict));
+    }
+    block.assign(plain, 0);
+    z.next_in = const_cast<Bytef*>(p + 2);
+    z.avail_in = packed - 2u;
+    z.next_out = block.data();
+    z.avail_out = plain;
+    int r = inflate(&z, Z_FINISH);
+    size_t produced = plain - z.avail_out;
+    out.insert(out.end(), block.begin(), block.begin() + long(produced));
+    if (r != Z_STREAM_END || produced != plain) { ok = false; break; }
+    p += packed;
+    n -= packed;
+  }
+  inflateEnd(&z);
+  // The declared size counts the 16-byte header too.
+  return ok && uint64_t(out.size()) + 16 == total;
+}
+
+}  // namespace xfile

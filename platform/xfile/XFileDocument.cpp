@@ -1,0 +1,64 @@
+// Looking up templates and objects in a parsed .x file.
+#include "XFileDocument.h"
+
+#include "platform/win32/IgnoreCase.h"
+
+namespace xfile {
+
+void TemplateSet::Add(const Template& t) { byName_[t.Name] = std::make_shared<const Template>(t); }
+
+const Template* TemplateSet::FindExact(const std::string& name) const {
+  auto it = byName_.find(name);
+  return it == byName_.end() ? nullptr : it->second.get();
+}
+
+const Template* TemplateSet::FindById(const GUID& id) const {
+  for (const auto& [key, value] : byName_)
+    if (value->Id == id) return value.get();
+  return nullptr;
+}
+
+const Template* TemplateSet::Find(const std::string& name) const {
+  if (const Template* exact = FindExact(name)) return exact;
+  // Some exporters write template names in another letter case
+  // ("TextureFileName").
+  for (const auto& [key, value] : byName_)
+    if (win32::EqualIgnoringCase(key, name)) return value.get();
+  return nullptr;
+}
+
+namespace {
+
+void IndexNames(const DataNode& node, std::map<std::string, const DataNode*>& names) {
+  if (!node.Name.empty()) names.emplace(node.Name, &node);
+  for (const ChildObject& c : node.Children)
+    if (c.Data) IndexNames(*c.Data, names);
+}
+
+const DataNode* FindNode(const DataNode& node, const std::string* name, const GUID* id) {
+  if ((name && node.Name == *name) || (id && node.HasId && node.Id == *id)) return &node;
+  for (const ChildObject& c : node.Children)
+    if (c.Data)
+      if (const DataNode* found = FindNode(*c.Data, name, id)) return found;
+  return nullptr;
+}
+
+}  // namespace
+
+const DataNode* Document::FindByName(const std::string& name) const {
+  // References are resolved once the whole file is read.
+  if (!named_) {
+    for (const auto& n : TopLevel) IndexNames(*n, names_);
+    named_ = true;
+  }
+  auto it = names_.find(name);
+  return it == names_.end() ? nullptr : it->second;
+}
+
+const DataNode* Document::FindById(const GUID& id) const {
+  for (const auto& n : TopLevel)
+    if (const DataNode* found = FindNode(*n, nullptr, &id)) return found;
+  return nullptr;
+}
+
+}  // namespace xfile
