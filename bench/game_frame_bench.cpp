@@ -28,6 +28,7 @@
 #include "game/PlayerWeapons.h"
 #include "platform/d3d8/Device.h"
 #include "platform/d3d8/FrameRecorder.h"
+#include "platform/entry/HeapPolicy.h"
 
 namespace {
 
@@ -328,6 +329,7 @@ void PrintTable() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  SetHeapPolicy();  // as the game's process entry sets it
   benchmark::Initialize(&argc, argv);
   // The large size first: its resident memory is then the game's at that
   // size alone, before any replay was recorded.
