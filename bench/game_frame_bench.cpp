@@ -5,11 +5,12 @@
 // full frame's geometry through plain GL buffer objects with no state
 // changes between draws (the floor the rasteriser allows for that frame).
 // A table side by side, with the ratios, follows the benchmark's own
-// report. bench/run_frame_bench.sh runs it as a two-core player's machine
-// would.
+// report, and one of the processor time each frame took.
+// bench/run_frame_bench.sh runs it as a two-core player's machine would.
 #include <benchmark/benchmark.h>
 #include <d3d8.h>
 #include <d3dx8.h>
+#include <time.h>
 #include <unistd.h>
 #include <windows.h>
 
@@ -28,6 +29,7 @@
 #include "game/PlayerWeapons.h"
 #include "platform/d3d8/Device.h"
 #include "platform/d3d8/FrameRecorder.h"
+#include "platform/entry/HeapPolicy.h"
 
 namespace {
 
@@ -248,8 +250,18 @@ bool setUpFailed = false;
 
 struct Timing {
   double mean = 0, median = 0, p95 = 0;
+  // Processor time per frame: every thread of the process (the rasteriser's
+  // included) and the main thread alone. Unlike the clock, it hardly grows
+  // on a machine busy with other work.
+  double cpuAll = 0, cpuMain = 0;
   bool measured = false;
 };
+
+double CpuMs(clockid_t clock) {
+  timespec now{};
+  clock_gettime(clock, &now);
+  return double(now.tv_sec) * 1000 + double(now.tv_nsec) / 1e6;
+}
 std::map<std::pair<UINT, UINT>, std::map<Pass, Timing>> results;
 std::map<std::pair<UINT, UINT>, long> residentKb;
 
@@ -261,6 +273,7 @@ void RunPass(benchmark::State& state, UINT width, UINT height, Pass pass) {
   }
   if (pass == Pass::GlReplay) world.RecordFrame();
   std::vector<double> ms;
+  const double allBefore = CpuMs(CLOCK_PROCESS_CPUTIME_ID), mainBefore = CpuMs(CLOCK_THREAD_CPUTIME_ID);
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
     switch (pass) {
@@ -275,6 +288,8 @@ void RunPass(benchmark::State& state, UINT width, UINT height, Pass pass) {
   }
   if (ms.empty()) return;
   Timing t;
+  t.cpuAll = (CpuMs(CLOCK_PROCESS_CPUTIME_ID) - allBefore) / double(ms.size());
+  t.cpuMain = (CpuMs(CLOCK_THREAD_CPUTIME_ID) - mainBefore) / double(ms.size());
   for (double m : ms) t.mean += m;
   t.mean /= double(ms.size());
   std::sort(ms.begin(), ms.end());
@@ -286,6 +301,8 @@ void RunPass(benchmark::State& state, UINT width, UINT height, Pass pass) {
   state.counters["median_ms"] = t.median;
   state.counters["p95_ms"] = t.p95;
   state.counters["fps"] = 1000 / t.mean;
+  state.counters["cpu_all_ms"] = t.cpuAll;
+  state.counters["cpu_main_ms"] = t.cpuMain;
   if (pass == Pass::GlReplay) {
     const d3d8::RecordedFrame& frame = world.Recorded();
     state.counters["draws"] = double(frame.draws.size());
@@ -323,11 +340,25 @@ void PrintTable() {
                 ratio(Pass::NoShadows, Pass::GlReplay).c_str(),
                 rss == residentKb.end() ? 0.0 : double(rss->second) / 1024);
   }
+  std::printf("\nprocessor ms per frame (all threads / main thread)\n");
+  std::printf("%-10s %-18s %-18s %-18s %-18s\n", "size", kPassNames[0], kPassNames[1], kPassNames[2], kPassNames[3]);
+  for (const auto& [size, passes] : results) {
+    std::string name = std::to_string(size.first) + "x" + std::to_string(size.second);
+    std::printf("%-10s", name.c_str());
+    for (Pass p : {Pass::ClearAndPresent, Pass::FullFrame, Pass::NoShadows, Pass::GlReplay}) {
+      auto it = passes.find(p);
+      char cell[32] = "-";
+      if (it != passes.end()) std::snprintf(cell, sizeof cell, "%7.2f / %7.2f", it->second.cpuAll, it->second.cpuMain);
+      std::printf(" %-18s", cell);
+    }
+    std::printf("\n");
+  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  SetHeapPolicy();  // as the game's process entry sets it
   benchmark::Initialize(&argc, argv);
   // The large size first: its resident memory is then the game's at that
   // size alone, before any replay was recorded.

@@ -72,17 +72,21 @@ HRESULT GameApp::InitOnce() {
 
 HRESULT GameApp::CreateDeviceResources() {
   // A device made again (the fall-back to a window) finds the pictures made
-  // the first time and gives them the new device.
-  if (!Splash) Splash = new ScreenImage("menu.tga", kPictureWidth, kPictureHeight, 0, 0);
-  Splash->CreateDeviceResources(Device);
-  Splash->RestoreDeviceResources();
-  for (int i = 0; i < LoadingPictureCount; ++i) {
-    if (!LoadingImages[i]) {
-      char name[32];
-      std::snprintf(name, sizeof name, "load_%d.tga", i);
-      LoadingImages[i] = new ScreenImage(name, kPictureWidth, kPictureHeight, 0, 0);
+  // the first time and gives them the new device. Once the game has loaded
+  // they are gone and not shown again.
+  const bool picturesShown = FirstFrameDone == 0 || LoadingActive;
+  if (picturesShown) {
+    if (!Splash) Splash = new ScreenImage("menu.tga", kPictureWidth, kPictureHeight, 0, 0);
+    Splash->CreateDeviceResources(Device);
+    Splash->RestoreDeviceResources();
+    for (int i = 0; i < LoadingPictureCount; ++i) {
+      if (!LoadingImages[i]) {
+        char name[32];
+        std::snprintf(name, sizeof name, "load_%d.tga", i);
+        LoadingImages[i] = new ScreenImage(name, kPictureWidth, kPictureHeight, 0, 0);
+      }
+      LoadingImages[i]->CreateDeviceResources(Device);
     }
-    LoadingImages[i]->CreateDeviceResources(Device);
   }
 
   GameController* game = GameController::Instance();
@@ -98,7 +102,7 @@ HRESULT GameApp::CreateDeviceResources() {
   }
 
   FindModeIndices();
-  Splash->ReleaseVolatileResources();
+  if (Splash) Splash->ReleaseVolatileResources();
   return S_OK;
 }
 
@@ -248,7 +252,15 @@ void GameApp::AdvanceLoadingScreen() {
       LoadingIndex += 1;
     } else {
       LoadingActive = 0;
-      for (ScreenImage* picture : LoadingImages) picture->ReleaseVolatileResources();
+      // Neither the splash nor the loading pictures show again: their
+      // textures would only hold memory.
+      for (ScreenImage*& picture : LoadingImages) {
+        picture->ReleaseVolatileResources();
+        delete picture;
+        picture = nullptr;
+      }
+      delete Splash;
+      Splash = nullptr;
       // The first mouse-look step measures from the centre, not from
       // wherever the pointer was while the game loaded.
       CenterCursor();

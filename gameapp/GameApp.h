@@ -44,6 +44,7 @@ class GameApp : public RenderApp {
   // E_FAIL when a light cannot be set or switched on.
   static HRESULT SetFixedRenderStates(IDirect3DDevice8* device, float aspectRatio, D3DXMATRIX* projection);
 
+  // Held while the game loads; deleted once the loading pictures end.
   ScreenImage* Splash = nullptr;
   ScreenImage* LoadingImages[LoadingPictureCount] = {};
   float AspectRatio = 1.0f;

@@ -148,7 +148,8 @@ HRESULT Device::Reset(D3DPRESENT_PARAMETERS* params) {
     return D3DERR_OUTOFVIDEOMEMORY;
 
   // All state returns to Direct3D's defaults. Resources of every pool stay
-  // valid: their contents live in system memory.
+  // valid: their contents live in system memory or in GL, whose context
+  // lives as long as the device.
   recording_.reset();
   ReleaseBoundResources(state_);
   params_ = p;
@@ -302,6 +303,8 @@ HRESULT Device::UpdateTexture(IDirect3DBaseTexture8* source, IDirect3DBaseTextur
   auto* src = dynamic_cast<Texture*>(source);
   auto* dst = dynamic_cast<Texture*>(destination);
   if (!src || !dst || src == dst || src->Format() != dst->Format()) return D3DERR_INVALIDCALL;
+  src->EnsureSystemCopy();
+  dst->EnsureSystemCopy();
   auto& from = src->Levels();
   auto& to = dst->Levels();
   if (from.empty() || to.empty() || from[0].width != to[0].width || from[0].height != to[0].height)

@@ -514,6 +514,19 @@ class GlBackend final : public RenderBackend {
     shadow_.Forget(GlStateShadow::kUnitTexture, kStageCount);
   }
 
+  bool ReadTextureLevel(unsigned name, UINT level, UINT width, UINT height, void* bgra) override {
+    if (!name || !MakeCurrent()) return false;
+    ClearErrors();
+    BindUnitTexture(0, name);
+    SelectUnit(0);
+    GLint w = 0, h = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, static_cast<GLint>(level), GL_TEXTURE_WIDTH, &w);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, static_cast<GLint>(level), GL_TEXTURE_HEIGHT, &h);
+    if (w != static_cast<GLint>(width) || h != static_cast<GLint>(height)) return false;
+    glGetTexImage(GL_TEXTURE_2D, static_cast<GLint>(level), GL_BGRA, GL_UNSIGNED_BYTE, bgra);
+    return glGetError() == GL_NO_ERROR;
+  }
+
   void DeleteBuffer(unsigned name) override {
     if (!MakeCurrent()) return;
     GLuint n = name;
@@ -894,6 +907,11 @@ void GlBackend::ApplyFog(const DeviceState& s, bool pretransformed) {
 }
 
 void GlBackend::UploadTexture(Texture* texture) {
+  // Without a system copy GL already holds the pixels.
+  if (!texture->HasSystemCopy()) {
+    texture->dirty = false;
+    return;
+  }
   const D3DFORMAT format = texture->Format();
   // 32-bit rows are what GL_BGRA reads (an RGB texture ignores the unused
   // byte and samples as opaque); other formats are converted.
@@ -913,6 +931,7 @@ void GlBackend::UploadTexture(Texture* texture) {
                  GL_UNSIGNED_BYTE, pixels);
   }
   texture->dirty = false;
+  texture->ReleaseSystemCopyIfUnneeded();
 }
 
 void GlBackend::BindTexture(int unit, Texture* texture, const DWORD* ts) {

@@ -65,6 +65,9 @@ class RenderBackend {
   // Shows the back buffer, scaled to the window.
   virtual void Present(const RECT* source, const RECT* dest) = 0;
   virtual void DeleteTexture(unsigned name) = 0;
+  // One level of a GL texture as rows of 32-bit BGRA pixels, first row
+  // first; false when it cannot be read.
+  virtual bool ReadTextureLevel(unsigned name, UINT level, UINT width, UINT height, void* bgra) { return false; }
   virtual void DeleteBuffer(unsigned name) = 0;
   virtual UINT MaxTextureSize() = 0;
   // For the frame benchmark: draws a recorded frame's triangles into the

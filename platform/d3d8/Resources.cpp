@@ -127,7 +127,47 @@ Texture::~Texture() {
   if (OwnerDevice() && glName) OwnerDevice()->Backend()->DeleteTexture(glName);
 }
 
+bool Texture::GlCanGiveBack() const {
+  // GL keeps 32-bit texels as they are; an RGB texture answers an opaque
+  // alpha, so its unused byte must already be 0xFF everywhere.
+  if (format_ == D3DFMT_A8R8G8B8) return true;
+  if (format_ != D3DFMT_X8R8G8B8) return false;
+  for (const SurfaceMemory& level : levels_)
+    for (size_t i = 3; i < level.bits.size(); i += 4)
+      if (level.bits[i] != 0xFF) return false;
+  return true;
+}
+
+void Texture::ReleaseSystemCopyIfUnneeded() {
+  if (releasedToGl_ || lockedAgain_ || !glName || dirty) return;
+  if (pool_ == D3DPOOL_SYSTEMMEM || (usage_ & D3DUSAGE_DYNAMIC)) return;
+  for (const SurfaceMemory& level : levels_)
+    if (level.locked || level.pitch != level.width * 4) return;
+  if (!GlCanGiveBack()) return;
+  for (SurfaceMemory& level : levels_) std::vector<uint8_t>().swap(level.bits);
+  releasedToGl_ = true;
+}
+
+bool Texture::EnsureSystemCopy() {
+  if (!releasedToGl_) return true;
+  releasedToGl_ = false;
+  lockedAgain_ = true;
+  RenderBackend* backend = OwnerDevice() ? OwnerDevice()->Backend() : nullptr;
+  bool read = backend && glName;
+  for (size_t i = 0; i < levels_.size(); ++i) {
+    SurfaceMemory& level = levels_[i];
+    level.bits.assign(static_cast<size_t>(level.pitch) * level.height, 0);
+    read = read && backend->ReadTextureLevel(glName, static_cast<UINT>(i), level.width, level.height,
+                                             level.bits.data());
+  }
+  if (!read)
+    for (SurfaceMemory& level : levels_) std::fill(level.bits.begin(), level.bits.end(), 0);
+  return read;
+}
+
 void Texture::Orphan() {
+  // The pixels GL alone holds go with its context: they come back first.
+  EnsureSystemCopy();
   glName = 0;
   dirty = true;
   glSampling.known = false;
@@ -149,7 +189,7 @@ HRESULT Texture::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
   desc->Type = D3DRTYPE_SURFACE;
   desc->Usage = usage_;
   desc->Pool = pool_;
-  desc->Size = static_cast<UINT>(levels_[level].bits.size());
+  desc->Size = levels_[level].pitch * RowCount(format_, levels_[level].height);
   desc->MultiSampleType = D3DMULTISAMPLE_NONE;
   desc->Width = levels_[level].width;
   desc->Height = levels_[level].height;
@@ -166,6 +206,7 @@ HRESULT Texture::GetSurfaceLevel(UINT level, IDirect3DSurface8** surface) {
 
 HRESULT Texture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD) {
   if (level >= levels_.size()) return D3DERR_INVALIDCALL;
+  if (locked && !levels_[level].locked) EnsureSystemCopy();
   return LockSurfaceMemory(levels_[level], format_, locked, rect);
 }
 
@@ -208,7 +249,11 @@ Surface::~Surface() {
   if (container_) container_->Release();
 }
 
-SurfaceMemory& Surface::Memory() { return container_ ? container_->Levels()[level_] : own_; }
+SurfaceMemory& Surface::Memory() {
+  if (!container_) return own_;
+  container_->EnsureSystemCopy();
+  return container_->Levels()[level_];
+}
 
 HRESULT Surface::GetContainer(REFIID, void** container) {
   if (container) *container = nullptr;

@@ -2,7 +2,8 @@
 // Textures, surfaces, vertex and index buffers. They keep their contents in
 // system memory (so Reset never loses them and locks are plain pointers);
 // the GL back end copies them into GL objects when they are first drawn
-// after a change.
+// after a change. A texture filled once and then drawn lets GL alone hold
+// its pixels until it is locked again (GL's context outlives every Reset).
 // Reference counts are direct references only: a resource does not hold its
 // device, and a device that goes away first leaves its resources orphaned
 // (still lockable, no longer drawable).
@@ -112,18 +113,32 @@ class Texture final : public DeviceResource<IDirect3DTexture8> {
 
   void Orphan() override;
   D3DFORMAT Format() const { return format_; }
+  // The levels; their pixels are in system memory only while
+  // HasSystemCopy() (EnsureSystemCopy() brings them back).
   std::vector<SurfaceMemory>& Levels() { return levels_; }
+  bool HasSystemCopy() const { return !releasedToGl_; }
+  // Reads the pixels back from GL when only GL holds them; false (and
+  // zeroed levels) when they could not be read.
+  bool EnsureSystemCopy();
+  // Called once GL holds the pixels: a texture filled once and not locked
+  // again needs no second copy in system memory. Kept where GL could not
+  // give the exact bytes back or where the caller locks it again.
+  void ReleaseSystemCopyIfUnneeded();
   // GL state of the texture, managed by the GL back end.
   unsigned glName = 0;
   bool dirty = true;
   TextureSampling glSampling;
 
  private:
+  bool GlCanGiveBack() const;
+
   D3DFORMAT format_;
   D3DPOOL pool_;
   DWORD usage_;
   DWORD lod_ = 0;
   std::vector<SurfaceMemory> levels_;
+  bool releasedToGl_ = false;  // the pixels live in the GL texture only
+  bool lockedAgain_ = false;   // locked after GL had the pixels: keep the copy
 };
 
 // A lockable surface: an image surface in system memory, a level of a

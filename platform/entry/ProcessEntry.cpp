@@ -4,7 +4,10 @@
 
 #include <string>
 
+#include "platform/entry/HeapPolicy.h"
+
 int main(int argc, char** argv) {
+  SetHeapPolicy();
   std::string commandLine;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) commandLine += ' ';

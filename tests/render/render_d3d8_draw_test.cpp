@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/d3d8/Resources.h"
 #include "tests/render/RenderTestDevice.h"
 
 namespace {
@@ -652,6 +653,119 @@ TEST_F(D3D8Draw, ResetKeepsManagedBuffersDrawing) {
   EXPECT_EQ(ib->Release(), 0u);
   EXPECT_EQ(clip->Release(), 0u);
   EXPECT_EQ(screen->Release(), 0u);
+}
+
+// A 4 x 4 texture with three levels, every texel of every level its own
+// colour, the top byte as given.
+uint32_t Texel(UINT level, UINT x, UINT y, uint32_t top) {
+  return (top << 24) | ((40 * x + 7 * level) << 16) | ((40 * y + 100) << 8) | (60 * level + 11);
+}
+
+void FillLevels(IDirect3DTexture8* texture, uint32_t top) {
+  for (UINT level = 0; level < texture->GetLevelCount(); ++level) {
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(texture->LockRect(level, &locked, nullptr, 0), D3D_OK);
+    const UINT side = 4u >> level;
+    for (UINT y = 0; y < side; ++y)
+      for (UINT x = 0; x < side; ++x) {
+        const uint32_t texel = Texel(level, x, y, top);
+        std::memcpy(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch + x * 4, &texel, 4);
+      }
+    ASSERT_EQ(texture->UnlockRect(level), D3D_OK);
+  }
+}
+
+// Every level of the texture reads back as FillLevels wrote it.
+void ExpectLevels(IDirect3DTexture8* texture, uint32_t top) {
+  for (UINT level = 0; level < texture->GetLevelCount(); ++level) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    const UINT side = 4u >> level;
+    D3DSURFACE_DESC desc{};
+    ASSERT_EQ(texture->GetLevelDesc(level, &desc), D3D_OK);
+    EXPECT_EQ(desc.Size, side * side * 4);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(texture->LockRect(level, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    for (UINT y = 0; y < side; ++y)
+      for (UINT x = 0; x < side; ++x) {
+        uint32_t texel = 0;
+        std::memcpy(&texel, static_cast<const uint8_t*>(locked.pBits) + y * locked.Pitch + x * 4, 4);
+        EXPECT_EQ(texel, Texel(level, x, y, top)) << x << "," << y;
+      }
+    ASSERT_EQ(texture->UnlockRect(level), D3D_OK);
+  }
+}
+
+bool HasSystemCopy(IDirect3DTexture8* texture) { return static_cast<d3d8::Texture*>(texture)->HasSystemCopy(); }
+
+// Draws level 0 of the texture at the top left corner, texel for pixel.
+void DrawTexture(IDirect3DDevice8* device, IDirect3DTexture8* texture) {
+  const ScreenVertex quad[4] = {{-0.5f, -0.5f, 0, 1, 0xFFFFFFFF, 0, 0}, {3.5f, -0.5f, 0, 1, 0xFFFFFFFF, 1, 0},
+                                {-0.5f, 3.5f, 0, 1, 0xFFFFFFFF, 0, 1}, {3.5f, 3.5f, 0, 1, 0xFFFFFFFF, 1, 1}};
+  device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+  device->SetVertexShader(kScreenFvf);
+  device->SetTexture(0, texture);
+  device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+  EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof quad[0]), D3D_OK);
+  device->SetTexture(0, nullptr);
+}
+
+// Once drawn, a managed texture filled once lives in GL alone: it still
+// draws after a reset, locks with the very bytes it was given, and draws
+// what a later lock writes. Where GL could not give its bytes back (an
+// unused byte that is not 0xFF), the texture keeps them in system memory.
+TEST_F(D3D8Draw, ManagedTextureHeldByGlAloneDrawsAndLocksAsBefore) {
+  struct Case {
+    const char* name;
+    D3DFORMAT format;
+    uint32_t top;
+    bool glAlone;
+  } const cases[] = {
+      {"A8R8G8B8, translucent", D3DFMT_A8R8G8B8, 0x80, true},
+      {"X8R8G8B8, unused byte 0xFF", D3DFMT_X8R8G8B8, 0xFF, true},
+      {"X8R8G8B8, unused byte 0", D3DFMT_X8R8G8B8, 0x00, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    IDirect3DTexture8* texture = nullptr;
+    ASSERT_EQ(Device->CreateTexture(4, 4, 3, 0, c.format, D3DPOOL_MANAGED, &texture), D3D_OK);
+    FillLevels(texture, c.top);
+    for (int pass = 0; pass < 2; ++pass) {
+      SCOPED_TRACE(pass ? "after a reset" : "first draw");
+      if (pass == 1) {
+        D3DPRESENT_PARAMETERS params = Windowed();
+        ASSERT_EQ(Device->Reset(&params), D3D_OK);
+      }
+      DrawTexture(Device, texture);
+      std::vector<uint32_t> p = Pixels();
+      for (UINT y = 0; y < 4; ++y)
+        for (UINT x = 0; x < 4; ++x) EXPECT_EQ(p[y * kWidth + x], Texel(0, x, y, 0)) << x << "," << y;
+      EXPECT_EQ(HasSystemCopy(texture), !c.glAlone);
+    }
+    ExpectLevels(texture, c.top);
+
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    const uint32_t changed = (c.top << 24) | 0x123456;
+    std::memcpy(static_cast<uint8_t*>(locked.pBits) + locked.Pitch + 4, &changed, 4);
+    ASSERT_EQ(texture->UnlockRect(0), D3D_OK);
+    DrawTexture(Device, texture);
+    EXPECT_EQ(Pixel(1, 1), 0x123456u);
+    EXPECT_EQ(Pixel(2, 1), Texel(0, 2, 1, 0));
+    // Locked again after GL had it: the copy stays for the next lock.
+    EXPECT_TRUE(HasSystemCopy(texture));
+    EXPECT_EQ(texture->Release(), 0u);
+  }
+}
+
+TEST_F(D3D8Draw, TextureHeldByGlAloneKeepsItsPixelsWhenItsDeviceGoesFirst) {
+  IDirect3DTexture8* texture = nullptr;
+  ASSERT_EQ(Device->CreateTexture(4, 4, 3, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture), D3D_OK);
+  FillLevels(texture, 0xC0);
+  DrawTexture(Device, texture);
+  ASSERT_FALSE(HasSystemCopy(texture));
+  EXPECT_EQ(CloseDevice(), 0u);
+  ExpectLevels(texture, 0xC0);
+  EXPECT_EQ(texture->Release(), 0u);
 }
 
 TEST_F(D3D8Draw, FullscreenDeviceIsLostWhileUnfocusedAndResetRestoresIt) {

@@ -293,6 +293,9 @@ TEST_F(GamePlay, AWholeGameFromTheSplashToTheScoreTable) {
   }
   EXPECT_EQ((std::vector<int>{0, 1, 2, 3, 4}), shown);
   ASSERT_EQ(0, app_.LoadingActive);
+  // Not shown again, the pictures let go of their textures.
+  EXPECT_EQ(nullptr, app_.Splash);
+  for (ScreenImage* picture : app_.LoadingImages) EXPECT_EQ(nullptr, picture);
   Step(0.05f);
   EXPECT_EQ(1, weapons.Halted);
   EXPECT_EQ(1, game.Menu->MainMenuShown);
