@@ -57,6 +57,26 @@ PlayerWeapons* PlayerWeapons::Instance() {
   return instance;
 }
 
+bool PlayerWeapons::FlyingShot(size_t index, ShotFlight* flight) const {
+  const Shot& shot = Shots[index];
+  if (shot.Hit != 0) return false;
+  flight->LaunchTransform = shot.LaunchTransform;
+  flight->Offset = D3DXVECTOR3(shot.Offset._41, shot.Offset._42, shot.Offset._43);
+  flight->SphereCentre = shot.SphereCentre;
+  flight->Radius = shot.Radius;
+  return true;
+}
+
+void PlayerWeapons::StopAtLevel(size_t index, const D3DXVECTOR3& aimPoint) {
+  Shots[index].Hit = 1;
+  Shots[index].AimPointAtHit = aimPoint;
+}
+
+void PlayerWeapons::PlayLevelHitSound() {
+  Sound.Preload("ping");
+  Sound.Play("ping", 0, 0);
+}
+
 int PlayerWeapons::SlotOf(int weapon) {
   switch (weapon) {
     case Bazooka: return 0;

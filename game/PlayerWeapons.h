@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "scene/AnimatedModel.h"
 #include "game/SoundCalls.h"
+#include "scene/AnimatedModel.h"
+#include "scene/LevelShots.h"
 #include "scene/StaticMesh.h"
 
 enum Weapon : int { NoWeapon = 0, Bazooka = 1, MachineGun = 2, Cannon = 3 };
@@ -34,9 +35,15 @@ struct Shot {
   D3DXVECTOR3 AimPointAtHit{0, 0, 0};
 };
 
-class PlayerWeapons {
+// The level's shot test reads the shots in flight through LevelShots.
+class PlayerWeapons : public LevelShots {
  public:
   static PlayerWeapons* Instance();
+
+  size_t ShotCount() const override { return Shots.size(); }
+  bool FlyingShot(size_t index, ShotFlight* flight) const override;
+  void StopAtLevel(size_t index, const D3DXVECTOR3& aimPoint) override;
+  void PlayLevelHitSound() override;
 
   void Load(IDirect3DDevice8* device);
   // The models and projectiles again for a new device; the guns in hand,

@@ -4,10 +4,8 @@
 #include <cstring>
 #include <new>
 
-#include "game/PlayerWeapons.h"
 #include "scene/Bounds.h"
 #include "scene/ResourcePath.h"
-#include "sound/GameSound.h"
 
 namespace {
 
@@ -328,20 +326,19 @@ void LevelScene::DrawAndCollideShots(IDirect3DDevice8* device, float radiusScale
 }
 
 void LevelScene::CollideShots(float radiusScale, bool soundOn, const D3DXVECTOR3& farPickPoint) {
-  std::vector<Shot>& shots = PlayerWeapons::Instance()->Shots;
-  const size_t count = shots.size();
-  for (size_t s = 0; s < count && s < shots.size(); ++s) {
-    Shot& shot = shots[s];
-    if (shot.Hit != 0) continue;
+  if (!Shots) return;
+  const size_t count = Shots->ShotCount();
+  for (size_t s = 0; s < count && s < Shots->ShotCount(); ++s) {
+    ShotFlight shot;
+    if (!Shots->FlyingShot(s, &shot)) continue;
     const float r = shot.Radius;
-    const D3DXVECTOR3 o = D3DXVECTOR3(shot.Offset._41, shot.Offset._42, shot.Offset._43) + shot.SphereCentre;
+    const D3DXVECTOR3 o = shot.Offset + shot.SphereCentre;
     const D3DXVECTOR3 centre = TransformPoint(o, shot.LaunchTransform);
     const D3DXVECTOR3 sides[2] = {TransformPoint(o - D3DXVECTOR3(r, 0, 0), shot.LaunchTransform),
                                   TransformPoint(o + D3DXVECTOR3(r, 0, 0), shot.LaunchTransform)};
     const D3DXVECTOR3 direction = TransformDirection(shot.SphereCentre, shot.LaunchTransform);
 
     for (const VisibleFrame& visible : VisibleFrames) {
-      if (shot.Hit != 0) break;
       const MeshFrame& frame = Frames->List[size_t(visible.Index)];
       if (!frame.DrawMesh) continue;
       const D3DXVECTOR3 offset = centre - frame.Centre;
@@ -357,20 +354,15 @@ void LevelScene::CollideShots(float radiusScale, bool soundOn, const D3DXVECTOR3
       // Moved as a point, translation included, like the actors' rays.
       const D3DXVECTOR3 localDirection = TransformPoint(direction, inverse);
       float distance = 0;
-      bool hit = MeshHit(frame.DrawMesh, TransformPoint(centre, inverse), localDirection, &distance);
-      shot.Hit = (hit && distance <= 0.5f) ? 1 : 0;
+      bool hit = MeshHit(frame.DrawMesh, TransformPoint(centre, inverse), localDirection, &distance) && distance <= 0.5f;
       for (const D3DXVECTOR3& side : sides) {
-        if (shot.Hit != 0) break;
-        hit = MeshHit(frame.DrawMesh, TransformPoint(side, inverse), localDirection, &distance);
-        if (hit && distance < 0.5f) shot.Hit = 1;
+        if (hit) break;
+        hit = MeshHit(frame.DrawMesh, TransformPoint(side, inverse), localDirection, &distance) && distance < 0.5f;
       }
-      if (shot.Hit == 1) {
-        shot.AimPointAtHit = farPickPoint;
-        if (soundOn) {
-          PreloadSample("ping");
-          PlaySample("ping", 0, 0);
-        }
-      }
+      if (!hit) continue;
+      Shots->StopAtLevel(s, farPickPoint);
+      if (soundOn) Shots->PlayLevelHitSound();
+      break;  // a stopped shot is not tested again
     }
   }
 }
