@@ -2,8 +2,21 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace {
+
+// Deletes a list linked through `link` one record at a time: the records
+// delete what follows them, which would recurse once per record.
+template <typename Record>
+void DeleteChain(Record* first, Record* Record::*link) {
+  while (first) {
+    Record* after = first->*link;
+    first->*link = nullptr;
+    delete first;
+    first = after;
+  }
+}
 
 // Places t within one period of the key array and finds the keys around it.
 template <typename Key>
@@ -40,15 +53,7 @@ ModelMeshPart::~ModelMeshPart() {
   SAFE_RELEASE(BoneOffsets);
   delete[] Adjacency;
   SAFE_RELEASE(BoneCombinations);
-  // The rest of the list, without recursing once per part.
-  ModelMeshPart* rest = Next;
-  Next = nullptr;
-  while (rest) {
-    ModelMeshPart* after = rest->Next;
-    rest->Next = nullptr;
-    delete rest;
-    rest = after;
-  }
+  DeleteChain(std::exchange(Next, nullptr), &ModelMeshPart::Next);
 }
 
 ModelFrame::ModelFrame() {
@@ -62,14 +67,7 @@ ModelFrame::~ModelFrame() {
   delete[] Name;
   delete MeshParts;
   delete FirstChild;
-  ModelFrame* rest = Sibling;
-  Sibling = nullptr;
-  while (rest) {
-    ModelFrame* after = rest->Sibling;
-    rest->Sibling = nullptr;
-    delete rest;
-    rest = after;
-  }
+  DeleteChain(std::exchange(Sibling, nullptr), &ModelFrame::Sibling);
   delete[] PositionKeys;
   delete[] RotationKeys;
   delete[] ScaleKeys;
@@ -147,14 +145,7 @@ void ModelFrame::SetTime(float ticks) {
 
 ModelRoot::~ModelRoot() {
   delete Frame;
-  ModelRoot* rest = Next;
-  Next = nullptr;
-  while (rest) {
-    ModelRoot* after = rest->Next;
-    rest->Next = nullptr;
-    delete rest;
-    rest = after;
-  }
+  DeleteChain(std::exchange(Next, nullptr), &ModelRoot::Next);
   delete[] FileName;
 }
 
