@@ -6,111 +6,84 @@ namespace {
 
 const AppTimerClock SystemClock = {QueryPerformanceFrequency, QueryPerformanceCounter, timeGetTime};
 
+bool ReadsLiveClock(AppTimerCommand command) {
+  return command == AppTimerCommand::Start || command == AppTimerCommand::AbsoluteTime;
+}
+
+// The stopwatch in one representation: Time is counter ticks or seconds. A
+// stop time of zero means running; `stopped` is shared by both.
+template <typename Time>
+struct Stopwatch {
+  Time stopTime{};
+  Time lastTime{};
+  Time baseTime{};
+
+  // readClock() is asked only when the live clock is needed; tenth is a
+  // tenth of a second and perSecond one second, in Time.
+  template <typename Read>
+  float Command(AppTimerCommand command, Read readClock, Time tenth, double perSecond, bool* stopped) {
+    const Time now = stopTime != Time{} && !ReadsLiveClock(command) ? stopTime : readClock();
+    switch (command) {
+      case AppTimerCommand::Reset:
+        baseTime = now;
+        lastTime = now;
+        stopTime = Time{};
+        *stopped = false;
+        return 0.0f;
+      case AppTimerCommand::Start:
+        if (*stopped) baseTime += now - stopTime;
+        stopTime = Time{};
+        lastTime = now;
+        *stopped = false;
+        return 0.0f;
+      case AppTimerCommand::Stop:
+        stopTime = now;
+        lastTime = now;
+        *stopped = true;
+        return 0.0f;
+      case AppTimerCommand::Advance:
+        stopTime += tenth;
+        return 0.0f;
+      case AppTimerCommand::AbsoluteTime:
+        return static_cast<float>(static_cast<double>(now) / perSecond);
+      case AppTimerCommand::RunningTime:
+        return static_cast<float>(static_cast<double>(now - baseTime) / perSecond);
+      case AppTimerCommand::ElapsedTime: {
+        const double elapsed = static_cast<double>(now - lastTime) / perSecond;
+        lastTime = now;
+        return static_cast<float>(elapsed);
+      }
+    }
+    return -1.0f;
+  }
+};
+
 struct TimerState {
   const AppTimerClock* clock = &SystemClock;
   bool initialised = false;
   bool usesCounter = false;
-  // Counter representation, in ticks.
   LONGLONG ticksPerSecond = 0;
-  LONGLONG stopTicks = 0;
-  LONGLONG lastTicks = 0;
-  LONGLONG baseTicks = 0;
-  // Millisecond-timer representation, in seconds.
-  double stopSeconds = 0.0;
-  double lastSeconds = 0.0;
-  double baseSeconds = 0.0;
+  Stopwatch<LONGLONG> counter;       // counter ticks
+  Stopwatch<double> milliseconds;    // the millisecond timer, in seconds
   // Starts true so that the first Start sets the base to the current time.
   bool stopped = true;
 };
 
 TimerState state;
 
-bool ReadsLiveClock(AppTimerCommand command) {
-  return command == AppTimerCommand::Start || command == AppTimerCommand::AbsoluteTime;
-}
-
 float CounterCommand(AppTimerCommand command) {
-  LONGLONG now;
-  if (state.stopTicks != 0 && !ReadsLiveClock(command)) {
-    now = state.stopTicks;
-  } else {
+  auto read = [] {
     LARGE_INTEGER counter{};
     state.clock->QueryCounter(&counter);
-    now = counter.QuadPart;
-  }
-  const double perSecond = static_cast<double>(state.ticksPerSecond);
-  switch (command) {
-    case AppTimerCommand::Reset:
-      state.baseTicks = now;
-      state.lastTicks = now;
-      state.stopTicks = 0;
-      state.stopped = false;
-      return 0.0f;
-    case AppTimerCommand::Start:
-      if (state.stopped) state.baseTicks += now - state.stopTicks;
-      state.stopTicks = 0;
-      state.lastTicks = now;
-      state.stopped = false;
-      return 0.0f;
-    case AppTimerCommand::Stop:
-      state.stopTicks = now;
-      state.lastTicks = now;
-      state.stopped = true;
-      return 0.0f;
-    case AppTimerCommand::Advance:
-      state.stopTicks += state.ticksPerSecond / 10;
-      return 0.0f;
-    case AppTimerCommand::AbsoluteTime:
-      return static_cast<float>(static_cast<double>(now) / perSecond);
-    case AppTimerCommand::RunningTime:
-      return static_cast<float>(static_cast<double>(now - state.baseTicks) / perSecond);
-    case AppTimerCommand::ElapsedTime: {
-      const double elapsed = static_cast<double>(now - state.lastTicks) / perSecond;
-      state.lastTicks = now;
-      return static_cast<float>(elapsed);
-    }
-  }
-  return -1.0f;
+    return counter.QuadPart;
+  };
+  return state.counter.Command(command, read, state.ticksPerSecond / 10, static_cast<double>(state.ticksPerSecond),
+                               &state.stopped);
 }
 
 float MillisecondCommand(AppTimerCommand command) {
-  double now;
-  if (state.stopSeconds != 0.0 && !ReadsLiveClock(command))
-    now = state.stopSeconds;
-  else
-    now = static_cast<double>(state.clock->Milliseconds()) * 0.001;
-  switch (command) {
-    case AppTimerCommand::Reset:
-      state.baseSeconds = now;
-      state.lastSeconds = now;
-      state.stopSeconds = 0.0;
-      state.stopped = false;
-      return 0.0f;
-    case AppTimerCommand::Start:
-      if (state.stopped) state.baseSeconds += now - state.stopSeconds;
-      state.stopSeconds = 0.0;
-      state.lastSeconds = now;
-      state.stopped = false;
-      return 0.0f;
-    case AppTimerCommand::Stop:
-      state.stopSeconds = now;
-      state.lastSeconds = now;
-      state.stopped = true;
-      return 0.0f;
-    case AppTimerCommand::Advance:
-      state.stopSeconds += 0.1;
-      return 0.0f;
-    case AppTimerCommand::AbsoluteTime:
-      return static_cast<float>(now);
-    case AppTimerCommand::RunningTime:
-      return static_cast<float>(now - state.baseSeconds);
-    case AppTimerCommand::ElapsedTime: {
-      const double elapsed = now - state.lastSeconds;
-      state.lastSeconds = now;
-      return static_cast<float>(elapsed);
-    }
-  }
-  return -1.0f;
+  auto read = [] { return static_cast<double>(state.clock->Milliseconds()) * 0.001; };
+  return state.milliseconds.Command(command, read, 0.1, 1.0, &state.stopped);
 }
 
 }  // namespace

@@ -7,9 +7,140 @@
 namespace {
 
 constexpr DWORD FullscreenStyle = WS_POPUP | WS_SYSMENU | WS_VISIBLE;
+constexpr D3DDEVTYPE DeviceTypes[] = {D3DDEVTYPE_HAL, D3DDEVTYPE_REF};
 
 bool IsSixteenBit(D3DFORMAT format) {
   return format == D3DFMT_R5G6B5 || format == D3DFMT_X1R5G5B5 || format == D3DFMT_A1R5G5B5;
+}
+
+// What the hardware devices showed, for the reason given when the reference
+// device has to be chosen.
+struct HalFindings {
+  bool seen = false;
+  bool hasMode = false;
+  bool canWindow = false;
+  bool takesDesktopFormat = false;
+};
+
+// An adapter's display modes, sorted, and their formats, the desktop's first.
+struct AdapterModes {
+  D3DFORMAT formats[RenderApp::MaxScratchFormats];
+  UINT formatCount = 0;
+  D3DDISPLAYMODE modes[RenderApp::MaxScratchModes];
+  UINT modeCount = 0;
+};
+
+// How a device renders into each format of AdapterModes, when it can.
+struct FormatSupport {
+  bool usable[RenderApp::MaxScratchFormats] = {};
+  DWORD behavior[RenderApp::MaxScratchFormats] = {};
+  D3DFORMAT depthStencil[RenderApp::MaxScratchFormats] = {};
+};
+
+// Modes of at least 640 x 400, one per size and format.
+void CollectModes(IDirect3D8* direct3D, UINT adapter, D3DFORMAT desktopFormat, AdapterModes* found) {
+  found->formats[found->formatCount++] = desktopFormat;
+  const UINT adapterModeCount = direct3D->GetAdapterModeCount(adapter);
+  for (UINT m = 0; m < adapterModeCount; ++m) {
+    D3DDISPLAYMODE mode{};
+    direct3D->EnumAdapterModes(adapter, m, &mode);
+    if (mode.Width < 640 || mode.Height < 400) continue;
+    // Modes that differ only in refresh rate count once.
+    const bool known = std::any_of(found->modes, found->modes + found->modeCount, [&](const D3DDISPLAYMODE& other) {
+      return other.Width == mode.Width && other.Height == mode.Height && other.Format == mode.Format;
+    });
+    if (known) continue;
+    D3DFORMAT* formatsEnd = found->formats + found->formatCount;
+    const bool formatKnown = std::find(found->formats, formatsEnd, mode.Format) != formatsEnd;
+    // The scratch lists are fixed; what does not fit is left out.
+    if (found->modeCount == RenderApp::MaxScratchModes ||
+        (!formatKnown && found->formatCount == RenderApp::MaxScratchFormats))
+      continue;
+    found->modes[found->modeCount++] = mode;
+    if (!formatKnown) found->formats[found->formatCount++] = mode.Format;
+  }
+  std::sort(found->modes, found->modes + found->modeCount, [](const D3DDISPLAYMODE& x, const D3DDISPLAYMODE& y) {
+    return RenderApp::CompareModes(x, y) < 0;
+  });
+}
+
+// The vertex processing the application accepts for the format: hardware
+// (pure first) when the device transforms and lights, else software.
+bool ChooseBehavior(RenderApp& app, D3DCAPS8* caps, D3DFORMAT format, DWORD* behavior) {
+  if (caps->DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT) {
+    std::vector<DWORD> candidates;
+    if (caps->DevCaps & D3DDEVCAPS_PUREDEVICE)
+      candidates.push_back(D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_PUREDEVICE);
+    candidates.push_back(D3DCREATE_HARDWARE_VERTEXPROCESSING);
+    candidates.push_back(D3DCREATE_MIXED_VERTEXPROCESSING);
+    for (DWORD flags : candidates) {
+      if (SUCCEEDED(app.AcceptDevice(caps, flags, format))) {
+        *behavior = flags;
+        return true;
+      }
+    }
+  }
+  if (FAILED(app.AcceptDevice(caps, D3DCREATE_SOFTWARE_VERTEXPROCESSING, format))) return false;
+  *behavior = D3DCREATE_SOFTWARE_VERTEXPROCESSING;
+  return true;
+}
+
+void CheckFormats(RenderApp& app, UINT adapter, DeviceEntry& device, const AdapterModes& modes,
+                  FormatSupport* support, HalFindings* hal) {
+  const bool canWindow = (device.Caps.Caps2 & D3DCAPS2_CANRENDERWINDOWED) != 0;
+  for (UINT f = 0; f < modes.formatCount; ++f) {
+    const D3DFORMAT format = modes.formats[f];
+    if (FAILED(app.Direct3D->CheckDeviceType(adapter, device.DeviceType, format, format, FALSE))) continue;
+    if (device.DeviceType == D3DDEVTYPE_HAL) {
+      hal->seen = true;
+      if (canWindow) {
+        hal->canWindow = true;
+        if (f == 0) hal->takesDesktopFormat = true;
+      }
+    }
+    if (!ChooseBehavior(app, &device.Caps, format, &support->behavior[f])) continue;
+    if (app.UseDepthBuffer &&
+        !app.PickDepthStencilFormat(adapter, device.DeviceType, format, &support->depthStencil[f]))
+      continue;
+    support->usable[f] = true;
+  }
+}
+
+void ListModes(DeviceEntry& device, const AdapterModes& modes, const FormatSupport& support, HalFindings* hal) {
+  for (UINT m = 0; m < modes.modeCount; ++m) {
+    for (UINT f = 0; f < modes.formatCount; ++f) {
+      if (!support.usable[f] || modes.formats[f] != modes.modes[m].Format) continue;
+      if (device.ModeCount == DeviceEntry::MaxModes) continue;
+      ModeEntry& entry = device.Modes[device.ModeCount++];
+      entry.Width = modes.modes[m].Width;
+      entry.Height = modes.modes[m].Height;
+      entry.Format = modes.modes[m].Format;
+      entry.BehaviorFlags = support.behavior[f];
+      entry.DepthStencilFormat = support.depthStencil[f];
+      if (device.DeviceType == D3DDEVTYPE_HAL) hal->hasMode = true;
+    }
+  }
+}
+
+// The first 16-bit 1280 x 1024, else the last 1280 x 1024 of another
+// format, else the first mode.
+void ChooseDefaultMode(DeviceEntry& device) {
+  for (UINT m = 0; m < device.ModeCount; ++m) {
+    const ModeEntry& entry = device.Modes[m];
+    if (entry.Width == 1280 && entry.Height == 1024) {
+      device.CurrentMode = m;
+      if (IsSixteenBit(entry.Format)) break;
+    }
+  }
+}
+
+// Why the reference device was chosen over the hardware.
+HRESULT ReferenceReason(const HalFindings& hal) {
+  if (!hal.seen) return AppError::NoAcceleratedDevice;
+  if (!hal.hasMode) return AppError::AcceleratorLacksFeatures;
+  if (!hal.canWindow) return AppError::AcceleratorCannotWindow;
+  if (!hal.takesDesktopFormat) return AppError::AcceleratorDesktopFormat;
+  return AppError::AcceleratorDesktopFeatures;
 }
 
 }  // namespace
@@ -26,12 +157,7 @@ ModeEntry& RenderApp::CurrentModeEntry() {
 }
 
 HRESULT RenderApp::EnumerateDevices() {
-  bool halSeen = false;
-  bool halHasMode = false;
-  bool halCanWindow = false;
-  bool halTakesDesktopFormat = false;
-  const D3DDEVTYPE deviceTypes[] = {D3DDEVTYPE_HAL, D3DDEVTYPE_REF};
-
+  HalFindings hal;
   const UINT adapterCount = Direct3D->GetAdapterCount();
   for (UINT a = 0; a < adapterCount && AdapterCount < MaxAdapters; ++a) {
     AdapterEntry& adapter = Adapters[AdapterCount];
@@ -39,34 +165,10 @@ HRESULT RenderApp::EnumerateDevices() {
     Direct3D->GetAdapterDisplayMode(a, &adapter.DesktopMode);
     adapter.DeviceCount = 0;
     adapter.CurrentDevice = 0;
+    AdapterModes modes;
+    CollectModes(Direct3D, a, adapter.DesktopMode.Format, &modes);
 
-    D3DFORMAT formats[MaxScratchFormats];
-    UINT formatCount = 0;
-    formats[formatCount++] = adapter.DesktopMode.Format;
-    D3DDISPLAYMODE modes[MaxScratchModes];
-    UINT modeCount = 0;
-
-    const UINT adapterModeCount = Direct3D->GetAdapterModeCount(a);
-    for (UINT m = 0; m < adapterModeCount; ++m) {
-      D3DDISPLAYMODE mode{};
-      Direct3D->EnumAdapterModes(a, m, &mode);
-      if (mode.Width < 640 || mode.Height < 400) continue;
-      // Modes that differ only in refresh rate count once.
-      const bool known = std::any_of(modes, modes + modeCount, [&](const D3DDISPLAYMODE& other) {
-        return other.Width == mode.Width && other.Height == mode.Height && other.Format == mode.Format;
-      });
-      if (known) continue;
-      const bool formatKnown = std::find(formats, formats + formatCount, mode.Format) != formats + formatCount;
-      // The scratch lists are fixed; what does not fit is left out.
-      if (modeCount == MaxScratchModes || (!formatKnown && formatCount == MaxScratchFormats)) continue;
-      modes[modeCount++] = mode;
-      if (!formatKnown) formats[formatCount++] = mode.Format;
-    }
-    std::sort(modes, modes + modeCount, [](const D3DDISPLAYMODE& x, const D3DDISPLAYMODE& y) {
-      return CompareModes(x, y) < 0;
-    });
-
-    for (D3DDEVTYPE type : deviceTypes) {
+    for (D3DDEVTYPE type : DeviceTypes) {
       if (adapter.DeviceCount == AdapterEntry::MaxDevices) break;
       DeviceEntry& device = adapter.Devices[adapter.DeviceCount];
       std::memset(&device, 0, sizeof device);
@@ -74,72 +176,11 @@ HRESULT RenderApp::EnumerateDevices() {
       Direct3D->GetDeviceCaps(a, type, &device.Caps);
       device.WindowedMultiSampleType = D3DMULTISAMPLE_NONE;
       device.FullscreenMultiSampleType = D3DMULTISAMPLE_NONE;
-
-      bool usable[MaxScratchFormats] = {};
-      DWORD behavior[MaxScratchFormats] = {};
-      D3DFORMAT depthStencil[MaxScratchFormats] = {};
-      const bool canWindow = (device.Caps.Caps2 & D3DCAPS2_CANRENDERWINDOWED) != 0;
-      for (UINT f = 0; f < formatCount; ++f) {
-        const D3DFORMAT format = formats[f];
-        if (FAILED(Direct3D->CheckDeviceType(a, type, format, format, FALSE))) continue;
-        if (type == D3DDEVTYPE_HAL) {
-          halSeen = true;
-          if (canWindow) {
-            halCanWindow = true;
-            if (f == 0) halTakesDesktopFormat = true;
-          }
-        }
-
-        bool accepted = false;
-        if (device.Caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT) {
-          std::vector<DWORD> candidates;
-          if (device.Caps.DevCaps & D3DDEVCAPS_PUREDEVICE)
-            candidates.push_back(D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_PUREDEVICE);
-          candidates.push_back(D3DCREATE_HARDWARE_VERTEXPROCESSING);
-          candidates.push_back(D3DCREATE_MIXED_VERTEXPROCESSING);
-          for (DWORD flags : candidates) {
-            if (SUCCEEDED(AcceptDevice(&device.Caps, flags, format))) {
-              behavior[f] = flags;
-              accepted = true;
-              break;
-            }
-          }
-        }
-        if (!accepted &&
-            SUCCEEDED(AcceptDevice(&device.Caps, D3DCREATE_SOFTWARE_VERTEXPROCESSING, format))) {
-          behavior[f] = D3DCREATE_SOFTWARE_VERTEXPROCESSING;
-          accepted = true;
-        }
-        if (!accepted) continue;
-        if (UseDepthBuffer && !PickDepthStencilFormat(a, type, format, &depthStencil[f])) continue;
-        usable[f] = true;
-      }
-
-      for (UINT m = 0; m < modeCount; ++m) {
-        for (UINT f = 0; f < formatCount; ++f) {
-          if (!usable[f] || formats[f] != modes[m].Format) continue;
-          if (device.ModeCount == DeviceEntry::MaxModes) continue;
-          ModeEntry& entry = device.Modes[device.ModeCount++];
-          entry.Width = modes[m].Width;
-          entry.Height = modes[m].Height;
-          entry.Format = modes[m].Format;
-          entry.BehaviorFlags = behavior[f];
-          entry.DepthStencilFormat = depthStencil[f];
-          if (type == D3DDEVTYPE_HAL) halHasMode = true;
-        }
-      }
-
-      // Default fullscreen mode: the first 16-bit 1280 x 1024, else the last
-      // 1280 x 1024 of another format, else the first mode.
-      for (UINT m = 0; m < device.ModeCount; ++m) {
-        const ModeEntry& entry = device.Modes[m];
-        if (entry.Width == 1280 && entry.Height == 1024) {
-          device.CurrentMode = m;
-          if (IsSixteenBit(entry.Format)) break;
-        }
-      }
-
-      if (usable[0] && canWindow) {
+      FormatSupport support;
+      CheckFormats(*this, a, device, modes, &support, &hal);
+      ListModes(device, modes, support, &hal);
+      ChooseDefaultMode(device);
+      if (support.usable[0] && (device.Caps.Caps2 & D3DCAPS2_CANRENDERWINDOWED)) {
         device.CanRenderWindowed = 1;
         device.Windowed = 1;
       }
@@ -150,6 +191,7 @@ HRESULT RenderApp::EnumerateDevices() {
 
   if (AdapterCount == 0) return AppError::NoUsableDevice;
 
+  // The first device that renders into a window.
   for (UINT a = 0; a < AdapterCount; ++a) {
     AdapterEntry& adapter = Adapters[a];
     for (UINT d = 0; d < adapter.DeviceCount; ++d) {
@@ -157,18 +199,7 @@ HRESULT RenderApp::EnumerateDevices() {
       CurrentAdapter = a;
       adapter.CurrentDevice = d;
       Windowed = 1;
-      if (adapter.Devices[d].DeviceType == D3DDEVTYPE_REF) {
-        HRESULT why = AppError::AcceleratorDesktopFeatures;
-        if (!halSeen)
-          why = AppError::NoAcceleratedDevice;
-        else if (!halHasMode)
-          why = AppError::AcceleratorLacksFeatures;
-        else if (!halCanWindow)
-          why = AppError::AcceleratorCannotWindow;
-        else if (!halTakesDesktopFormat)
-          why = AppError::AcceleratorDesktopFormat;
-        ShowError(why, ErrorKind::ReferenceFallback);
-      }
+      if (adapter.Devices[d].DeviceType == D3DDEVTYPE_REF) ShowError(ReferenceReason(hal), ErrorKind::ReferenceFallback);
       return S_OK;
     }
   }

@@ -1,5 +1,6 @@
 #include "app/TextureFont.h"
 
+#include "scene/ScreenDrawResources.h"
 #include "scene/ScreenImage.h"
 
 #include <windows.h>
@@ -53,6 +54,23 @@ class QuadBatch {
 };
 
 const UINT kBufferBytes = TextureFont::VertexCapacity * sizeof(ScreenVertex);
+
+// One glyph with its top-left corner at x, y in screen pixels, moved half a
+// pixel up and left so that texel centres fall on pixel centres; `rect` is
+// its place in the atlas.
+void AddGlyph(QuadBatch<ScreenVertex>& batch, float x, float y, float w, float h, float z, DWORD colour,
+              const float* rect) {
+  const float left = x - 0.5f, top = y - 0.5f;
+  const ScreenVertex quad[6] = {
+      MakeScreenVertex(left, top + h, z, 1, colour, rect[0], rect[3]),
+      MakeScreenVertex(left, top, z, 1, colour, rect[0], rect[1]),
+      MakeScreenVertex(left + w, top + h, z, 1, colour, rect[2], rect[3]),
+      MakeScreenVertex(left + w, top, z, 1, colour, rect[2], rect[1]),
+      MakeScreenVertex(left + w, top + h, z, 1, colour, rect[2], rect[3]),
+      MakeScreenVertex(left, top, z, 1, colour, rect[0], rect[1]),
+  };
+  batch.Add(quad);
+}
 }  // namespace
 
 FontVertex3D MakeFontVertex3D(const D3DXVECTOR3& position, const D3DXVECTOR3& normal, float u, float v) {
@@ -168,32 +186,14 @@ HRESULT TextureFont::RasteriseAtlas() {
   return S_OK;
 }
 
-HRESULT TextureFont::RecordStateBlock(DWORD* block) {
-  return RecordScreenStateBlock(Device, Texture, (Flags & DepthTest) ? TRUE : FALSE, block);
-}
-
 HRESULT TextureFont::RestoreDeviceResources() {
   if (!Device) return E_FAIL;
-  HRESULT hr = Device->CreateVertexBuffer(kBufferBytes, D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC, 0, D3DPOOL_DEFAULT,
-                                          &VertexBuffer);
-  if (FAILED(hr)) {
-    VertexBuffer = nullptr;
-    return hr;
-  }
-  if (FAILED(RecordStateBlock(&SavedStateBlock))) SavedStateBlock = 0;
-  if (FAILED(RecordStateBlock(&DrawStateBlock))) DrawStateBlock = 0;
-  return S_OK;
+  return CreateScreenDrawResources(Device, Texture, (Flags & DepthTest) ? TRUE : FALSE, kBufferBytes, &VertexBuffer,
+                                   &SavedStateBlock, &DrawStateBlock);
 }
 
 HRESULT TextureFont::ReleaseVolatileResources() {
-  if (VertexBuffer) VertexBuffer->Release();
-  VertexBuffer = nullptr;
-  if (Device) {
-    if (SavedStateBlock) Device->DeleteStateBlock(SavedStateBlock);
-    if (DrawStateBlock) Device->DeleteStateBlock(DrawStateBlock);
-  }
-  SavedStateBlock = 0;
-  DrawStateBlock = 0;
+  ReleaseScreenDrawResources(Device, &VertexBuffer, &SavedStateBlock, &DrawStateBlock);
   return S_OK;
 }
 
@@ -202,6 +202,21 @@ HRESULT TextureFont::DestroyDeviceResources() {
   Texture = nullptr;
   Device = nullptr;
   return S_OK;
+}
+
+bool TextureFont::BeginDraw(const char* text, DWORD fvf, UINT stride, DWORD flags) {
+  // Outside the restore pass there is nothing to draw with.
+  if (!Device || !VertexBuffer || !text) return false;
+  Device->CaptureStateBlock(SavedStateBlock);
+  Device->ApplyStateBlock(DrawStateBlock);
+  Device->SetVertexShader(fvf);
+  Device->SetPixelShader(0);
+  Device->SetStreamSource(0, VertexBuffer, stride);
+  if (flags & Filtered) {
+    Device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+    Device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+  }
+  return true;
 }
 
 float TextureFont::LineHeight() const { return (GlyphRects[0][3] - GlyphRects[0][1]) * float(TextureHeight); }
@@ -227,18 +242,7 @@ HRESULT TextureFont::MeasureText(const char* text, SIZE* size) const {
 
 HRESULT TextureFont::DrawScaledText(float x, float y, float z, float xScale, float yScale, DWORD colour,
                                     const char* text, DWORD flags) {
-  if (!Device) return E_FAIL;
-  // Outside the restore pass there is nothing to draw with.
-  if (!VertexBuffer || !text) return E_FAIL;
-  Device->CaptureStateBlock(SavedStateBlock);
-  Device->ApplyStateBlock(DrawStateBlock);
-  Device->SetVertexShader(ScreenVertexFvf);
-  Device->SetPixelShader(0);
-  Device->SetStreamSource(0, VertexBuffer, sizeof(ScreenVertex));
-  if (flags & Filtered) {
-    Device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
-    Device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
-  }
+  if (!BeginDraw(text, ScreenVertexFvf, sizeof(ScreenVertex), flags)) return E_FAIL;
   D3DVIEWPORT8 viewport = {};
   Device->GetViewport(&viewport);
   const float W = float(viewport.Width), H = float(viewport.Height);
@@ -257,18 +261,7 @@ HRESULT TextureFont::DrawScaledText(float x, float y, float z, float xScale, flo
       const float* r = GlyphRects[*p - 32];
       const float w = W * xScale / L * ((r[2] - r[0]) * float(TextureWidth));
       const float h = H * yScale / L * ((r[3] - r[1]) * float(TextureHeight));
-      if (*p != ' ') {
-        const float left = sx - 0.5f, top = sy - 0.5f;
-        const ScreenVertex quad[6] = {
-            MakeScreenVertex(left, top + h, z, 1, colour, r[0], r[3]),
-            MakeScreenVertex(left, top, z, 1, colour, r[0], r[1]),
-            MakeScreenVertex(left + w, top + h, z, 1, colour, r[2], r[3]),
-            MakeScreenVertex(left + w, top, z, 1, colour, r[2], r[1]),
-            MakeScreenVertex(left + w, top + h, z, 1, colour, r[2], r[3]),
-            MakeScreenVertex(left, top, z, 1, colour, r[0], r[1]),
-        };
-        batch.Add(quad);
-      }
+      if (*p != ' ') AddGlyph(batch, sx, sy, w, h, z, colour, r);
       sx += w;
     }
   }
@@ -277,17 +270,7 @@ HRESULT TextureFont::DrawScaledText(float x, float y, float z, float xScale, flo
 }
 
 HRESULT TextureFont::DrawScreenText(float x, float y, DWORD colour, const char* text, DWORD flags) {
-  if (!Device) return E_FAIL;
-  if (!VertexBuffer || !text) return E_FAIL;
-  Device->CaptureStateBlock(SavedStateBlock);
-  Device->ApplyStateBlock(DrawStateBlock);
-  Device->SetVertexShader(ScreenVertexFvf);
-  Device->SetPixelShader(0);
-  Device->SetStreamSource(0, VertexBuffer, sizeof(ScreenVertex));
-  if (flags & Filtered) {
-    Device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
-    Device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
-  }
+  if (!BeginDraw(text, ScreenVertexFvf, sizeof(ScreenVertex), flags)) return E_FAIL;
   const float startX = x;
   const float L = LineHeight();
   {
@@ -302,18 +285,7 @@ HRESULT TextureFont::DrawScreenText(float x, float y, DWORD colour, const char* 
       const float* r = GlyphRects[*p - 32];
       const float w = (r[2] - r[0]) * float(TextureWidth) / TextScale;
       const float h = (r[3] - r[1]) * float(TextureHeight) / TextScale;
-      if (*p != ' ') {
-        const float left = x - 0.5f, top = y - 0.5f;
-        const ScreenVertex quad[6] = {
-            MakeScreenVertex(left, top + h, 0.9f, 1, colour, r[0], r[3]),
-            MakeScreenVertex(left, top, 0.9f, 1, colour, r[0], r[1]),
-            MakeScreenVertex(left + w, top + h, 0.9f, 1, colour, r[2], r[3]),
-            MakeScreenVertex(left + w, top, 0.9f, 1, colour, r[2], r[1]),
-            MakeScreenVertex(left + w, top + h, 0.9f, 1, colour, r[2], r[3]),
-            MakeScreenVertex(left, top, 0.9f, 1, colour, r[0], r[1]),
-        };
-        batch.Add(quad);
-      }
+      if (*p != ' ') AddGlyph(batch, x, y, w, h, 0.9f, colour, r);
       x += w;
     }
   }
@@ -322,17 +294,7 @@ HRESULT TextureFont::DrawScreenText(float x, float y, DWORD colour, const char* 
 }
 
 HRESULT TextureFont::DrawText3D(const char* text, DWORD flags) {
-  if (!Device) return E_FAIL;
-  if (!VertexBuffer || !text) return E_FAIL;
-  Device->CaptureStateBlock(SavedStateBlock);
-  Device->ApplyStateBlock(DrawStateBlock);
-  Device->SetVertexShader(FontVertex3DFvf);
-  Device->SetPixelShader(0);
-  Device->SetStreamSource(0, VertexBuffer, sizeof(FontVertex3D));
-  if (flags & Filtered) {
-    Device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
-    Device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
-  }
+  if (!BeginDraw(text, FontVertex3DFvf, sizeof(FontVertex3D), flags)) return E_FAIL;
   if (flags & TwoSided) Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
   float x = 0, y = 0;
   if (flags & Centered) {

@@ -70,7 +70,9 @@ class TextureFont {
   DWORD DrawStateBlock = 0;
 
  private:
-  HRESULT RecordStateBlock(DWORD* block);
   HRESULT RasteriseAtlas();
+  // Saves the device's states and sets the draw's; false when there is
+  // nothing to draw with or nothing to draw.
+  bool BeginDraw(const char* text, DWORD fvf, UINT stride, DWORD flags);
   float LineHeight() const;
 };

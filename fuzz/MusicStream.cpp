@@ -7,6 +7,7 @@
 #include "fuzz/FuzzFolder.h"
 #include "fuzz/FuzzTarget.h"
 #include "sound/SoundMixer.h"
+#include "sound/SoundStream.h"
 #include "sound/StreamSource.h"
 
 namespace {

@@ -217,11 +217,11 @@ void ActorManager::DestroyDeviceResources() {
     if (m) m->Destroy();
 }
 
-void ActorManager::PlayAt(const char* name, const D3DXVECTOR3& position, float minimumDistance, int looping) {
+void ActorManager::PlayAt(const char* name, const D3DXVECTOR3& position, float minimumDistance, bool looping) {
   Sound.Preload(name);
   Sound.Position(position, name);
   Sound.Distances(minimumDistance, kMaximumDistance, 0, name);
-  Sound.Play(name, 0, looping);
+  Sound.Play(name, 0, looping ? 1 : 0);
 }
 
 AnimatedModel* ActorManager::FallModelOf(int hitKind) const {
@@ -235,7 +235,7 @@ void ActorManager::PlaceOn(AnimatedModel* model, AnimatedModel* carrier, const c
   if (m) model->WorldPlacement = *m;
 }
 
-void ActorManager::UpdateAnimal(AnimalRecord& a, BYTE soundOn, const D3DXVECTOR3& farPick) {
+void ActorManager::UpdateAnimal(AnimalRecord& a, bool soundOn, const D3DXVECTOR3& farPick) {
   AnimatedModel* m = a.Model;
   ModelFrame* nf = FindByName(m, a.Name);
   ModelFrame* track = FindByName(TrackModel, a.TrackFrame);
@@ -274,7 +274,7 @@ void ActorManager::UpdateAnimal(AnimalRecord& a, BYTE soundOn, const D3DXVECTOR3
     RestoreSoundPending = 1;
     if (soundOn && !halted) {
       if (NextRestoreSound < 1 || NextRestoreSound > 4) NextRestoreSound = 1;
-      PlayAt(kRestoreSounds[NextRestoreSound - 1], c, a.Visible ? d / 6.0f : 500.0f / d, 0);
+      PlayAt(kRestoreSounds[NextRestoreSound - 1], c, a.Visible ? d / 6.0f : 500.0f / d, false);
       NextRestoreSound = NextRestoreSound % 4 + 1;
       RestoreSoundPending = 0;
     }
@@ -354,12 +354,12 @@ void ActorManager::UpdateAndDraw(BYTE soundOn, const D3DXVECTOR3& farPick, const
   ModelFrame* plane = FindByName(FlightPathModel, "samolet");
   if (plane) {
     float d = Distance(plane->BoxCentre, nearPick);
-    if (!PlayerWeapons::Instance()->Halted && soundOn) PlayAt("airplane", plane->BoxCentre, 500.0f / d, 1);
+    if (!PlayerWeapons::Instance()->Halted && soundOn) PlayAt("airplane", plane->BoxCentre, 500.0f / d, true);
     if (plane->Visible) FlightPathModel->Draw();
   }
 
   for (AnimalRecord& a : Animals)
-    if (a.Model) UpdateAnimal(a, soundOn, farPick);
+    if (a.Model) UpdateAnimal(a, soundOn != 0, farPick);
   UpdatePilot();
 
   if (CannonStreak == 3) CannonStreak = 0;
@@ -372,11 +372,11 @@ void ActorManager::UpdateAndDraw(BYTE soundOn, const D3DXVECTOR3& farPick, const
     ProcessShotsEasy(soundOn, farPick);
 }
 
-void ActorManager::ProcessShots(BYTE soundOn, const D3DXVECTOR3& farPick) { ProcessShotList(soundOn, farPick, false); }
+void ActorManager::ProcessShots(BYTE soundOn, const D3DXVECTOR3& farPick) { ProcessShotList(soundOn != 0, farPick, false); }
 
-void ActorManager::ProcessShotsEasy(BYTE soundOn, const D3DXVECTOR3& farPick) { ProcessShotList(soundOn, farPick, true); }
+void ActorManager::ProcessShotsEasy(BYTE soundOn, const D3DXVECTOR3& farPick) { ProcessShotList(soundOn != 0, farPick, true); }
 
-void ActorManager::ProcessShotList(BYTE soundOn, const D3DXVECTOR3& farPick, bool easy) {
+void ActorManager::ProcessShotList(bool soundOn, const D3DXVECTOR3& farPick, bool easy) {
   PlayerWeapons* weapons = PlayerWeapons::Instance();
   for (Shot& s : weapons->Shots) {
     D3DXVECTOR3 origin(s.World._41, s.World._42, s.World._43);
@@ -398,9 +398,9 @@ void ActorManager::ProcessShotList(BYTE soundOn, const D3DXVECTOR3& farPick, boo
         s.Hit = 1;
         s.AimPointAtHit = farPick;
       }
-      if (soundOn) PlayAt("oops0", c, d / 6.0f, 0);
+      if (soundOn) PlayAt("oops0", c, d / 6.0f, false);
       if (!easy) {
-        s.State = "an";
+        s.State = kShotHitActors;
         static const int kRefill[3] = {10, 5, 30};  // bazooka, cannon, machine gun
         for (int weapon : {Bazooka, MachineGun, Cannon}) {
           int slot = PlayerWeapons::SlotOf(weapon);
@@ -420,7 +420,7 @@ void ActorManager::ProcessShotList(BYTE soundOn, const D3DXVECTOR3& farPick, boo
           if (RayTestFrame(TrackModel, f, origin, direction)) {
             s.Hit = 1;
             s.AimPointAtHit = farPick;
-            s.State = "an";
+            s.State = kShotHitActors;
             TrackModel->HitFlag = 0;
           }
         }
@@ -431,21 +431,21 @@ void ActorManager::ProcessShotList(BYTE soundOn, const D3DXVECTOR3& farPick, boo
         RayTestFrame(FlightPathModel, FindByName(FlightPathModel, "samolet"), origin, direction)) {
       s.Hit = 1;
       s.AimPointAtHit = farPick;
-      s.State = "an";
+      s.State = kShotHitActors;
       FlightPathModel->HitFlag = 0;
     }
   }
 }
 
-void ActorManager::DirectHit(Shot& s, size_t j, BYTE soundOn, const D3DXVECTOR3& farPick, bool easy) {
+void ActorManager::DirectHit(Shot& s, size_t j, bool soundOn, const D3DXVECTOR3& farPick, bool easy) {
   AnimalRecord& a = Animals[j];
   s.Hit = 1;
   s.AimPointAtHit = farPick;
   ModelFrame* track = FindByName(TrackModel, a.TrackFrame);
   D3DXVECTOR3 c = track ? track->BoxCentre : D3DXVECTOR3(0, 0, 0);
   float d = Distance(c, farPick);
-  if (soundOn) PlayAt(a.HitSound, c, d / 6.0f, 0);
-  s.State = "an";
+  if (soundOn) PlayAt(a.HitSound, c, d / 6.0f, false);
+  s.State = kShotHitActors;
   if (s.Weapon == Cannon) {
     if (!easy) StreakStep(Cannon);
     switch (j % 3) {
@@ -466,14 +466,14 @@ void ActorManager::DirectHit(Shot& s, size_t j, BYTE soundOn, const D3DXVECTOR3&
   Score += 1;
 }
 
-void ActorManager::KnockOver(size_t index, int kind, BYTE soundOn, const D3DXVECTOR3& at, float distance) {
+void ActorManager::KnockOver(size_t index, int kind, bool soundOn, const D3DXVECTOR3& at, float distance) {
   if (index >= Animals.size()) return;
   AnimalRecord& n = Animals[index];
   if (!n.Model || n.Model->HitFlag != 0) return;
   n.Model->HitFlag = 1;
   n.HitKind = kind;
   Score += 1;
-  if (soundOn) PlayAt(n.HitSound, at, distance / 6.0f, 0);
+  if (soundOn) PlayAt(n.HitSound, at, distance / 6.0f, false);
 }
 
 void ActorManager::StreakStep(int weapon) {

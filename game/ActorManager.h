@@ -65,13 +65,13 @@ class ActorManager {
   SoundCalls Sound;
 
  private:
-  void ProcessShotList(BYTE soundOn, const D3DXVECTOR3& farPick, bool easy);
-  void UpdateAnimal(AnimalRecord& animal, BYTE soundOn, const D3DXVECTOR3& farPick);
+  void ProcessShotList(bool soundOn, const D3DXVECTOR3& farPick, bool easy);
+  void UpdateAnimal(AnimalRecord& animal, bool soundOn, const D3DXVECTOR3& farPick);
   void UpdatePilot();
-  void DirectHit(Shot& shot, size_t index, BYTE soundOn, const D3DXVECTOR3& farPick, bool easy);
-  void KnockOver(size_t index, int kind, BYTE soundOn, const D3DXVECTOR3& at, float distance);
+  void DirectHit(Shot& shot, size_t index, bool soundOn, const D3DXVECTOR3& farPick, bool easy);
+  void KnockOver(size_t index, int kind, bool soundOn, const D3DXVECTOR3& at, float distance);
   void StreakStep(int weapon);
-  void PlayAt(const char* name, const D3DXVECTOR3& position, float minimumDistance, int looping);
+  void PlayAt(const char* name, const D3DXVECTOR3& position, float minimumDistance, bool looping);
   AnimatedModel* FallModelOf(int hitKind) const;
   void PlaceOn(AnimatedModel* model, AnimatedModel* carrier, const char* frameName);
   void DestroyModels();

@@ -64,7 +64,7 @@ HRESULT GameController::CreateDeviceResources(IDirect3DDevice8* device) {
   if (Scene) return RebuildDeviceResources(device);
 
   Speed = 1.0f;
-  Scene = new LevelScene;
+  Scene = new LevelScene(PlayerWeapons::Instance());
   LightPosition = D3DXVECTOR3(10, 50, 5);
   Scene->Create(device, LightPosition);
   for (IDirect3DVertexBuffer8** quad : {&ShadowQuad, &DimQuad}) {

@@ -164,6 +164,20 @@ bool MenuOverlay::DrawMainMenuButton(float w, float h, float mx, float my) {
   return DrawButton(button.Image, button.HighlightImage, w - 255 * s, h - 64 * s, 223 * s, 32 * s, mx, my);
 }
 
+bool MenuOverlay::LeavePageByMainMenu(BYTE* pageShown, float w, float h, float mx, float my) {
+  if (!DrawMainMenuButton(w, h, mx, my)) return false;
+  MainMenuShown = 1;
+  *pageShown = 0;
+  return true;
+}
+
+void MenuOverlay::DrawCentred(ScreenImage* image, float width, float height, float w, float h) {
+  float s = w / kReferenceWidth;
+  image->SetSize(width * s, height * s);
+  image->SetPosition(w / 2 - width / 2 * s, h / 2 - height / 2 * s);
+  image->Draw();
+}
+
 void MenuOverlay::Draw(float w, float h, float mx, float my, float elapsed, unsigned modeWidth, unsigned modeHeight,
                        bool fullscreen) {
   if (Buttons.empty()) return;  // before the create pass there is nothing to show
@@ -236,41 +250,24 @@ void MenuOverlay::DrawMenu(float w, float h, float mx, float my, unsigned modeWi
                            bool fullscreen) {
   float s = w / kReferenceWidth;
   if (HelpShown) {
-    HelpImage->SetSize(800 * s, 640 * s);
-    HelpImage->SetPosition(w / 2 - 400 * s, h / 2 - 320 * s);
-    HelpImage->Draw();
-    if (DrawMainMenuButton(w, h, mx, my)) {
-      MainMenuShown = 1;
-      HelpShown = 0;
-    }
+    DrawCentred(HelpImage, 800, 640, w, h);
+    LeavePageByMainMenu(&HelpShown, w, h, mx, my);
   }
   if (CreditsShown) {
-    CreditsImage->SetSize(387 * s, 292 * s);
-    CreditsImage->SetPosition(w / 2 - 193.5f * s, h / 2 - 146 * s);
-    CreditsImage->Draw();
-    if (DrawMainMenuButton(w, h, mx, my)) {
-      MainMenuShown = 1;
-      CreditsShown = 0;
-    }
+    DrawCentred(CreditsImage, 387, 292, w, h);
+    LeavePageByMainMenu(&CreditsShown, w, h, mx, my);
   }
   if (OptionsShown) {
     Options->Draw(ClickPending != 0, w, h, mx, my);
-    if (DrawMainMenuButton(w, h, mx, my)) {
-      MainMenuShown = 1;
-      OptionsShown = 0;
-    }
+    LeavePageByMainMenu(&OptionsShown, w, h, mx, my);
   }
   if (TopScoresShown) {
     Scores->Draw(w, h, modeWidth, modeHeight, fullscreen);
-    if (DrawMainMenuButton(w, h, mx, my)) {
-      MainMenuShown = 1;
-      TopScoresShown = 0;
-      if (NameEntryActive) {
-        // Leaving the table ends the entry the way Return would.
-        if (Scores->Editing) Scores->OnNameKey(kReturnKey);
-        NameEntryActive = 0;
-        Scores->Editing = false;
-      }
+    if (LeavePageByMainMenu(&TopScoresShown, w, h, mx, my) && NameEntryActive) {
+      // Leaving the table ends the entry the way Return would.
+      if (Scores->Editing) Scores->OnNameKey(kReturnKey);
+      NameEntryActive = 0;
+      Scores->Editing = false;
     }
   }
   if (TopScoresShown || OptionsShown || CreditsShown || HelpShown) return;

@@ -92,6 +92,11 @@ class MenuOverlay {
   bool DrawButton(ScreenImage* image, ScreenImage* highlight, float x, float y, float width, float height,
                   float pointerX, float pointerY, bool* hovered = nullptr);
   bool DrawMainMenuButton(float screenWidth, float screenHeight, float pointerX, float pointerY);
+  // The main-menu button of a page; a click on it shows the main menu in
+  // the page's place. True when it was clicked.
+  bool LeavePageByMainMenu(BYTE* pageShown, float screenWidth, float screenHeight, float pointerX, float pointerY);
+  // The picture at its reference size, scaled, in the middle of the screen.
+  void DrawCentred(ScreenImage* image, float width, float height, float screenWidth, float screenHeight);
   ScreenImage* MakePicture(const char* file, float width, float height, IDirect3DDevice8* device);
   template <typename Pass>
   void ForEachResource(Pass pass);

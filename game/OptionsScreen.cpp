@@ -100,27 +100,25 @@ void OptionsScreen::ReloadDeviceResources(IDirect3DDevice8* device) {
   for (auto& picture : pictures_) picture->CreateDeviceResources(device);
 }
 
-HRESULT OptionsScreen::RestoreDeviceResources() {
+template <typename Pass>
+void OptionsScreen::ForEachImage(Pass pass) {
   for (OptionRow& row : Rows)
-    for (ScreenImage* image : {row.Image0, row.HighlightImage0, row.Image1, row.HighlightImage1})
-      image->RestoreDeviceResources();
-  if (TitleImage) TitleImage->RestoreDeviceResources();
+    for (ScreenImage* image : {row.Image0, row.HighlightImage0, row.Image1, row.HighlightImage1}) pass(image);
+  if (TitleImage) pass(TitleImage);
+}
+
+HRESULT OptionsScreen::RestoreDeviceResources() {
+  ForEachImage([](ScreenImage* image) { image->RestoreDeviceResources(); });
   return S_OK;
 }
 
 HRESULT OptionsScreen::ReleaseVolatileResources() {
-  for (OptionRow& row : Rows)
-    for (ScreenImage* image : {row.Image0, row.HighlightImage0, row.Image1, row.HighlightImage1})
-      image->ReleaseVolatileResources();
-  if (TitleImage) TitleImage->ReleaseVolatileResources();
+  ForEachImage([](ScreenImage* image) { image->ReleaseVolatileResources(); });
   return S_OK;
 }
 
 HRESULT OptionsScreen::DestroyDeviceResources() {
-  for (OptionRow& row : Rows)
-    for (ScreenImage* image : {row.Image0, row.HighlightImage0, row.Image1, row.HighlightImage1})
-      image->DestroyDeviceResources();
-  if (TitleImage) TitleImage->DestroyDeviceResources();
+  ForEachImage([](ScreenImage* image) { image->DestroyDeviceResources(); });
   return S_OK;
 }
 

@@ -61,6 +61,9 @@ class OptionsScreen {
  private:
   BYTE& Flag(size_t row);
   ScreenImage* MakePicture(const char* file, float width, IDirect3DDevice8* device);
+  // The rows' four pictures each, then the title: the images of the passes.
+  template <typename Pass>
+  void ForEachImage(Pass pass);
 
   // Every picture of the page, owned here; the fields above point into it.
   std::vector<std::unique_ptr<ScreenImage>> pictures_;

@@ -57,6 +57,26 @@ PlayerWeapons* PlayerWeapons::Instance() {
   return instance;
 }
 
+bool PlayerWeapons::FlyingShot(size_t index, ShotFlight* flight) const {
+  const Shot& shot = Shots[index];
+  if (shot.Hit != 0) return false;
+  flight->LaunchTransform = shot.LaunchTransform;
+  flight->Offset = D3DXVECTOR3(shot.Offset._41, shot.Offset._42, shot.Offset._43);
+  flight->SphereCentre = shot.SphereCentre;
+  flight->Radius = shot.Radius;
+  return true;
+}
+
+void PlayerWeapons::StopAtLevel(size_t index, const D3DXVECTOR3& aimPoint) {
+  Shots[index].Hit = 1;
+  Shots[index].AimPointAtHit = aimPoint;
+}
+
+void PlayerWeapons::PlayLevelHitSound() {
+  Sound.Preload("ping");
+  Sound.Play("ping", 0, 0);
+}
+
 int PlayerWeapons::SlotOf(int weapon) {
   switch (weapon) {
     case Bazooka: return 0;
@@ -250,7 +270,7 @@ void PlayerWeapons::DrawFiring(IDirect3DDevice8* device, const D3DXMATRIX& camer
     FireRequested = 0;
   }
 
-  UpdateShots(device, soundOn);
+  UpdateShots(device, soundOn != 0);
 
   for (int w : {Bazooka, Cannon, MachineGun}) {
     int slot = SlotOf(w);
@@ -291,7 +311,7 @@ int PlayerWeapons::PreferredWeapon(int current) const {
   return NoWeapon;
 }
 
-void PlayerWeapons::PlayShotSound(int weapon, BYTE soundOn) {
+void PlayerWeapons::PlayShotSound(int weapon, bool soundOn) {
   if (!soundOn) return;
   const char* name = DataOf(weapon).shotSound;
   Sound.Preload(name);
@@ -324,7 +344,7 @@ void PlayerWeapons::AnimateFiring(int weapon, BYTE soundOn) {
   }
   if (weapon != MachineGun) {
     if (gun->ActionClock >= 1500 && !LaunchDone) {
-      PlayShotSound(weapon, soundOn);
+      PlayShotSound(weapon, soundOn != 0);
       LaunchRequested = 1;
       LaunchDone = 1;
     }
@@ -338,7 +358,7 @@ void PlayerWeapons::AnimateFiring(int weapon, BYTE soundOn) {
     if (!LaunchDone) {
       LaunchRequested = 1;
       LaunchDone = 1;
-      PlayShotSound(weapon, soundOn);
+      PlayShotSound(weapon, soundOn != 0);
       BurstNext += 1;
       BurstTick += 3000;
     }
@@ -359,6 +379,17 @@ void PlayerWeapons::PoseGun(int weapon, float ticks) {
   gun->Draw();
 }
 
+bool PlayerWeapons::AdvanceLowering(AnimatedModel* gun) {
+  gun->ActionClock += Elapsed * TicksPerSecond;
+  if (gun->ActionClock <= SwitchTicks) {
+    PoseGun(CurrentWeapon, gun->ActionClock);
+    return false;
+  }
+  gun->ActionClock = 0;
+  gun->ActionRunning = 0;
+  return true;
+}
+
 void PlayerWeapons::AnimateLower(AnimatedModel* gun) {
   if (!gun) {
     // Nothing in hand: nothing to lower.
@@ -371,17 +402,10 @@ void PlayerWeapons::AnimateLower(AnimatedModel* gun) {
     gun->ActionRunning = 1;
     gun->ActionClock = 0;
   }
-  if (gun->ActionRunning) {
-    gun->ActionClock += Elapsed * TicksPerSecond;
-    if (gun->ActionClock <= SwitchTicks) {
-      PoseGun(CurrentWeapon, gun->ActionClock);
-    } else {
-      gun->ActionClock = 0;
-      gun->ActionRunning = 0;
-      gun->ActionReady = 1;
-      SwitchPending = 0;
-      CurrentWeapon = NoWeapon;
-    }
+  if (gun->ActionRunning && AdvanceLowering(gun)) {
+    gun->ActionReady = 1;
+    SwitchPending = 0;
+    CurrentWeapon = NoWeapon;
   }
 }
 
@@ -401,16 +425,7 @@ void PlayerWeapons::AnimateSwitch(AnimatedModel* fromGun, AnimatedModel* toGun) 
     // With no gun in hand the requested one comes up at once.
     if (!fromGun) toGun->ReturnPending = 1;
   }
-  if (fromGun && fromGun->ActionRunning) {
-    fromGun->ActionClock += Elapsed * TicksPerSecond;
-    if (fromGun->ActionClock <= SwitchTicks) {
-      PoseGun(CurrentWeapon, fromGun->ActionClock);
-    } else {
-      fromGun->ActionClock = 0;
-      fromGun->ActionRunning = 0;
-      toGun->ReturnPending = 1;
-    }
-  }
+  if (fromGun && fromGun->ActionRunning && AdvanceLowering(fromGun)) toGun->ReturnPending = 1;
   if (toGun->ReturnPending == 1) {
     toGun->ReturnPending = 0;
     toGun->ReturnRunning = 1;
@@ -446,7 +461,7 @@ void PlayerWeapons::DrawSwitching(IDirect3DDevice8* device, const D3DXMATRIX& ca
     AnimateSwitch(GunOf(CurrentWeapon), GunOf(RaisingWeapon));  // finish the raise, then lower
   else
     AnimateLower(GunOf(CurrentWeapon));
-  UpdateShots(device, soundOn);
+  UpdateShots(device, soundOn != 0);
 }
 
 // ---------------------------------------------------------------- shots
@@ -469,7 +484,7 @@ void PlayerWeapons::SpawnShot(float time, const D3DXMATRIX& camera, int weapon) 
   Shots.push_back(shot);
 }
 
-void PlayerWeapons::UpdateShots(IDirect3DDevice8* device, BYTE soundOn) {
+void PlayerWeapons::UpdateShots(IDirect3DDevice8* device, bool soundOn) {
   size_t i = 0;
   while (i < Shots.size())
     if (!UpdateShot(i, Time, device, soundOn)) ++i;
@@ -506,7 +521,7 @@ bool PlayerWeapons::UpdateShot(size_t index, float time, IDirect3DDevice8* devic
   D3DXMatrixMultiply(&ShotWorld, &offset, &shot.LaunchTransform);
   if (device) device->SetTransform(D3DTS_WORLD, &ShotWorld);
 
-  const bool hitActors = shot.State == "an";
+  const bool hitActors = shot.HitActors();
   if (z < OutOfRange && shot.State.empty()) {
     if (StaticMesh* mesh = ProjectileOf(shot.Weapon)) mesh->Draw(device);
     shot.World = ShotWorld;

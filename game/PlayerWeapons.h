@@ -8,12 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "scene/AnimatedModel.h"
 #include "game/SoundCalls.h"
+#include "scene/AnimatedModel.h"
+#include "scene/LevelShots.h"
 #include "scene/StaticMesh.h"
 
 enum Weapon : int { NoWeapon = 0, Bazooka = 1, MachineGun = 2, Cannon = 3 };
 enum GameMode : BYTE { Normal = 0, Easy = 1 };
+
+// Shot::State once the actor manager found the shot's hit (an animal, the
+// pilot, the track or the airplane); empty before, and for a hit of the level.
+constexpr const char kShotHitActors[] = "an";
 
 // One projectile: flying, stuck where it hit, or falling.
 struct Shot {
@@ -26,17 +31,25 @@ struct Shot {
   float FrozenDistance = 0;
   float FallTime = 0;
   BYTE FallSoundPending = 1;
-  std::string State;  // "an" once the actors were hit
+  std::string State;  // kShotHitActors once the actors were hit
   D3DXMATRIX World;
   D3DXMATRIX Offset;
   D3DXVECTOR3 SphereCentre{0, 0, 0};
   float Radius = 0;
   D3DXVECTOR3 AimPointAtHit{0, 0, 0};
+
+  bool HitActors() const { return State == kShotHitActors; }
 };
 
-class PlayerWeapons {
+// The level's shot test reads the shots in flight through LevelShots.
+class PlayerWeapons : public LevelShots {
  public:
   static PlayerWeapons* Instance();
+
+  size_t ShotCount() const override { return Shots.size(); }
+  bool FlyingShot(size_t index, ShotFlight* flight) const override;
+  void StopAtLevel(size_t index, const D3DXVECTOR3& aimPoint) override;
+  void PlayLevelHitSound() override;
 
   void Load(IDirect3DDevice8* device);
   // The models and projectiles again for a new device; the guns in hand,
@@ -118,8 +131,11 @@ class PlayerWeapons {
   void FreeModels();
   void ResetCommon();
   void PoseGun(int weapon, float ticks);
-  void UpdateShots(IDirect3DDevice8* device, BYTE soundOn);
-  void PlayShotSound(int weapon, BYTE soundOn);
+  // Moves the lowering of the gun in hand on by the frame; true when it has
+  // ended (the gun is down and idle).
+  bool AdvanceLowering(AnimatedModel* gun);
+  void UpdateShots(IDirect3DDevice8* device, bool soundOn);
+  void PlayShotSound(int weapon, bool soundOn);
   int PreferredWeapon(int current) const;
 
   // The gun whose raise has begun; a later request for another gun waits

@@ -8,7 +8,7 @@
 
 #include <cctype>
 #include <charconv>
-#include <fstream>
+#include <sstream>
 
 namespace {
 const char kDefaultName[] = "someone";
@@ -39,6 +39,19 @@ std::string WritableName(const std::string& name) {
     if (c == 0 || std::isspace(static_cast<unsigned char>(c))) c = '?';
   return text;
 }
+
+// The whole file, opened through the Win32 layer's path mapping; false when
+// it does not open.
+bool ReadWholeFile(const std::string& path, std::string* text) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  char buffer[4096];
+  DWORD got = 0;
+  while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) text->append(buffer, got);
+  CloseHandle(file);
+  return true;
+}
 }  // namespace
 
 TopScores::TopScores() {
@@ -57,12 +70,9 @@ TopScores::~TopScores() {
 }
 
 void TopScores::Load() {
-  // The resolved name is a Windows path relative to the current folder.
-  std::string path = ResolveResourcePath("score.top");
-  for (char& c : path)
-    if (c == '\\') c = '/';
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return;
+  std::string text;
+  if (!ReadWholeFile(ResolveResourcePath("score.top"), &text)) return;
+  std::istringstream in(text);
   // Pairs of a score and a name, whatever the line breaks; names are kept
   // whole. A token that is no integer cannot start a pair: it is passed
   // over alone, so that the pairs after it keep their places. A score

@@ -1,7 +1,8 @@
 #pragma once
 // A .x model as a tree of frames carrying plain or skinned meshes and
-// key-frame animation: loading, the animation clock, drawing, frame lookup
-// and the ray test of a mesh.
+// key-frame animation: loading (AnimatedModelLoading.cpp), the tree's records
+// (ModelTree.cpp), the animation clock, drawing, frame lookup and the ray
+// test of a mesh.
 #include <d3d8.h>
 #include <d3dx8.h>
 #include <dxfile.h>
@@ -35,6 +36,9 @@ struct MatrixKey {
   DWORD Time;
   D3DXMATRIX Value;
 };
+
+// An unused bone slot of a bone combination.
+constexpr DWORD NoBone = 0xFFFFFFFF;
 
 // One Mesh object of the file.
 struct ModelMeshPart {
@@ -201,5 +205,9 @@ class AnimatedModel final {
   // The clock when the roots were destroyed, for a reload.
   float destroyedAtTicks_ = 0;
   HRESULT ReadAnimationKey(IDirectXFileData* data, ModelFrame* node);
+  HRESULT TargetReferencedFrame(IDirectXFileDataReference* reference, ModelRoot* root, ModelFrame* node);
   void PlaceRootFrames();
+  // The frame's parts at its Combined matrix; blended ones alpha-blended and
+  // alpha-tested.
+  HRESULT DrawParts(ModelFrame* frame, bool blended);
 };

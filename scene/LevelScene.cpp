@@ -4,25 +4,18 @@
 #include <cstring>
 #include <new>
 
-#include "game/PlayerWeapons.h"
 #include "scene/Bounds.h"
+#include "scene/MeshPreparation.h"
 #include "scene/ResourcePath.h"
-#include "sound/GameSound.h"
+#include "scene/XFileWalk.h"
 
 namespace {
-
-constexpr DWORD kDrawFvf = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1;
 
 constexpr int kColourBlended[] = {38, 41, 85, 122, 123, 124, 125, 126, 127, 128, 130, 131, 132, 133, 134, 135, 136};
 constexpr int kNoShadow[] = {15,  16,  17,  18,  22,  23,  28,  29,  30,  31,  32,  33,  38,  41,  42,  43,  44,  46,
                              48,  52,  58,  59,  61,  65,  69,  72,  73,  76,  80,  81,  82,  83,  88,  91,  94,  96,
                              98,  100, 104, 105, 106, 109, 112, 113, 115, 117, 119, 121, 122, 123, 124, 125, 126, 127,
                              128, 129, 130, 131, 132, 133, 134, 135, 136, 137, 138, 139, 140, 141, 146};
-
-bool IsType(IDirectXFileData* data, const GUID& type) {
-  const GUID* actual = nullptr;
-  return SUCCEEDED(data->GetType(&actual)) && actual && *actual == type;
-}
 
 // The affine part only: the level's matrices carry no projection.
 D3DXVECTOR3 TransformPoint(const D3DXVECTOR3& p, const D3DXMATRIX& m) {
@@ -58,27 +51,13 @@ bool LevelFrameCastsShadow(int index) {
 MeshFrameList::MeshFrameList() { D3DXMatrixIdentity(&CurrentMatrix); }
 
 HRESULT MeshFrameList::LoadFile(IDirect3DDevice8* device, const std::string& fileName) {
-  std::string path = ResolveResourcePath(fileName);
-  IDirectXFile* file = nullptr;
-  IDirectXFileEnumObject* objects = nullptr;
-  HRESULT hr = DirectXFileCreate(&file);
-  if (SUCCEEDED(hr)) hr = file->RegisterTemplates((void*)D3DRM_XTEMPLATES, D3DRM_XTEMPLATE_BYTES);
-  if (SUCCEEDED(hr)) hr = file->CreateEnumObject((void*)path.c_str(), DXFILELOAD_FROMFILE, &objects);
-  if (SUCCEEDED(hr)) {
-    IDirectXFileData* data = nullptr;
-    while (SUCCEEDED(hr) && SUCCEEDED(objects->GetNextDataObject(&data))) {
-      hr = LoadObject(data, device);
-      data->Release();
-    }
-  }
-  if (objects) objects->Release();
-  if (file) file->Release();
-  return hr;
+  return ForEachTopLevelObject(ResolveResourcePath(fileName),
+                               [&](IDirectXFileData* data) { return LoadObject(data, device); });
 }
 
 HRESULT MeshFrameList::LoadObject(IDirectXFileData* data, IDirect3DDevice8* device) {
   HRESULT hr = S_OK;
-  if (IsType(data, TID_D3DRMMesh)) {
+  if (IsDataOfType(data, TID_D3DRMMesh)) {
     try {
       List.emplace_back();
     } catch (const std::bad_alloc&) {
@@ -91,40 +70,27 @@ HRESULT MeshFrameList::LoadObject(IDirectXFileData* data, IDirect3DDevice8* devi
     frame.ColorBlend = false;
     hr = LoadMesh(data, device);
     if (FAILED(hr)) return hr;
-  } else if (IsType(data, TID_D3DRMFrameTransformMatrix)) {
+  } else if (IsDataOfType(data, TID_D3DRMFrameTransformMatrix)) {
     DWORD size = 0;
     void* values = nullptr;
     // A short matrix is malformed data: the current matrix stays.
     if (SUCCEEDED(data->GetData(nullptr, &size, &values)) && values && size >= sizeof(D3DXMATRIX))
       std::memcpy(&CurrentMatrix, values, sizeof(D3DXMATRIX));
-  } else if (IsType(data, TID_D3DRMFrame)) {
-    DWORD size = 0;
-    if (SUCCEEDED(data->GetName(nullptr, &size)) && size > 0) {
-      char* text = new (std::nothrow) char[size + 1];
-      if (!text) return E_OUTOFMEMORY;
-      if (SUCCEEDED(data->GetName(text, &size))) {
-        text[size] = '\0';
-        try {
-          CurrentFrameName = text;
-        } catch (const std::bad_alloc&) {
-          delete[] text;
-          return E_OUTOFMEMORY;
-        }
+  } else if (IsDataOfType(data, TID_D3DRMFrame)) {
+    // An unnamed frame keeps the name read before.
+    char* name = nullptr;
+    if (FAILED(ReadObjectName(data, &name))) return E_OUTOFMEMORY;
+    if (name) {
+      try {
+        CurrentFrameName = name;
+      } catch (const std::bad_alloc&) {
+        delete[] name;
+        return E_OUTOFMEMORY;
       }
-      delete[] text;
+      delete[] name;
     }
   }
-
-  IDirectXFileObject* child = nullptr;
-  while (SUCCEEDED(hr) && SUCCEEDED(data->GetNextObject(&child))) {
-    IDirectXFileData* childData = nullptr;
-    if (SUCCEEDED(child->QueryInterface(IID_IDirectXFileData, (void**)&childData))) {
-      hr = LoadObject(childData, device);
-      childData->Release();
-    }
-    child->Release();
-  }
-  return hr;
+  return ForEachChildData(data, [&](IDirectXFileData* child) { return LoadObject(child, device); });
 }
 
 HRESULT MeshFrameList::LoadMesh(IDirectXFileData* data, IDirect3DDevice8* device) {
@@ -148,10 +114,7 @@ HRESULT MeshFrameList::LoadMesh(IDirectXFileData* data, IDirect3DDevice8* device
     }
     const DWORD indexOption = frame.SourceMesh->GetOptions() & D3DXMESH_32BIT;
 
-    // No buffer, or one too short for its count, is taken as no material list.
-    if (!materialBuffer || materialBuffer->GetBufferSize() < count * sizeof(D3DXMATERIAL)) count = 0;
-    const D3DXMATERIAL* fileMaterials =
-        count ? static_cast<const D3DXMATERIAL*>(materialBuffer->GetBufferPointer()) : nullptr;
+    const D3DXMATERIAL* fileMaterials = LoadedMaterials(materialBuffer, &count);
     frame.Materials.resize(count);
     frame.Textures.assign(count, nullptr);
     frame.MaterialCount = count;
@@ -174,43 +137,12 @@ HRESULT MeshFrameList::LoadMesh(IDirectXFileData* data, IDirect3DDevice8* device
       materialBuffer = nullptr;
     }
 
-    IDirect3DVertexBuffer8* vertexBuffer = nullptr;
-    hr = frame.SourceMesh->GetVertexBuffer(&vertexBuffer);
+    hr = WithMeshVertices(frame.SourceMesh, [&](BYTE* vertices) {
+      return D3DXComputeBoundingBox(vertices, frame.SourceMesh->GetNumVertices(), frame.SourceMesh->GetFVF(),
+                                    &frame.Min, &frame.Max);
+    });
     if (FAILED(hr)) throw hr;
-    BYTE* vertices = nullptr;
-    hr = vertexBuffer->Lock(0, 0, &vertices, D3DLOCK_NOSYSLOCK);
-    if (FAILED(hr)) {
-      vertexBuffer->Release();
-      throw hr;
-    }
-    hr = D3DXComputeBoundingBox(vertices, frame.SourceMesh->GetNumVertices(), frame.SourceMesh->GetFVF(), &frame.Min,
-                                &frame.Max);
-    vertexBuffer->Unlock();
-    vertexBuffer->Release();
-    if (FAILED(hr)) throw hr;
-
-    if (frame.SourceMesh->GetFVF() != kDrawFvf) {
-      ID3DXMesh* converted = nullptr;
-      hr = frame.SourceMesh->CloneMeshFVF(frame.SourceMesh->GetOptions(), kDrawFvf, device, &converted);
-      if (FAILED(hr)) throw hr;
-      frame.SourceMesh->Release();
-      frame.SourceMesh = converted;
-    }
-
-    std::vector<DWORD> newAdjacency(size_t(frame.SourceMesh->GetNumFaces()) * 3);
-    const DWORD* fileAdjacency = adjacency ? static_cast<const DWORD*>(adjacency->GetBufferPointer()) : nullptr;
-    hr = frame.SourceMesh->OptimizeInplace(D3DXMESHOPT_COMPACT | D3DXMESHOPT_ATTRSORT, fileAdjacency,
-                                           newAdjacency.data(), nullptr, nullptr);
-    if (FAILED(hr)) throw hr;
-    hr = frame.SourceMesh->OptimizeInplace(D3DXMESHOPT_COMPACT | D3DXMESHOPT_ATTRSORT | D3DXMESHOPT_VERTEXCACHE,
-                                           newAdjacency.data(), nullptr, nullptr, nullptr);
-    if (FAILED(hr)) throw hr;
-    hr = frame.SourceMesh->CloneMeshFVF(D3DXMESH_MANAGED | indexOption, frame.SourceMesh->GetFVF(), device,
-                                        &frame.DrawMesh);
-    if (FAILED(hr)) {
-      frame.DrawMesh = nullptr;
-      throw hr;
-    }
+    hr = PrepareDrawMesh(device, adjacency, indexOption, &frame.SourceMesh, &frame.DrawMesh);
   } catch (HRESULT failure) {
     hr = failure;
   } catch (const std::bad_alloc&) {
@@ -328,20 +260,19 @@ void LevelScene::DrawAndCollideShots(IDirect3DDevice8* device, float radiusScale
 }
 
 void LevelScene::CollideShots(float radiusScale, bool soundOn, const D3DXVECTOR3& farPickPoint) {
-  std::vector<Shot>& shots = PlayerWeapons::Instance()->Shots;
-  const size_t count = shots.size();
-  for (size_t s = 0; s < count && s < shots.size(); ++s) {
-    Shot& shot = shots[s];
-    if (shot.Hit != 0) continue;
+  if (!Shots) return;
+  const size_t count = Shots->ShotCount();
+  for (size_t s = 0; s < count && s < Shots->ShotCount(); ++s) {
+    ShotFlight shot;
+    if (!Shots->FlyingShot(s, &shot)) continue;
     const float r = shot.Radius;
-    const D3DXVECTOR3 o = D3DXVECTOR3(shot.Offset._41, shot.Offset._42, shot.Offset._43) + shot.SphereCentre;
+    const D3DXVECTOR3 o = shot.Offset + shot.SphereCentre;
     const D3DXVECTOR3 centre = TransformPoint(o, shot.LaunchTransform);
     const D3DXVECTOR3 sides[2] = {TransformPoint(o - D3DXVECTOR3(r, 0, 0), shot.LaunchTransform),
                                   TransformPoint(o + D3DXVECTOR3(r, 0, 0), shot.LaunchTransform)};
     const D3DXVECTOR3 direction = TransformDirection(shot.SphereCentre, shot.LaunchTransform);
 
     for (const VisibleFrame& visible : VisibleFrames) {
-      if (shot.Hit != 0) break;
       const MeshFrame& frame = Frames->List[size_t(visible.Index)];
       if (!frame.DrawMesh) continue;
       const D3DXVECTOR3 offset = centre - frame.Centre;
@@ -357,20 +288,15 @@ void LevelScene::CollideShots(float radiusScale, bool soundOn, const D3DXVECTOR3
       // Moved as a point, translation included, like the actors' rays.
       const D3DXVECTOR3 localDirection = TransformPoint(direction, inverse);
       float distance = 0;
-      bool hit = MeshHit(frame.DrawMesh, TransformPoint(centre, inverse), localDirection, &distance);
-      shot.Hit = (hit && distance <= 0.5f) ? 1 : 0;
+      bool hit = MeshHit(frame.DrawMesh, TransformPoint(centre, inverse), localDirection, &distance) && distance <= 0.5f;
       for (const D3DXVECTOR3& side : sides) {
-        if (shot.Hit != 0) break;
-        hit = MeshHit(frame.DrawMesh, TransformPoint(side, inverse), localDirection, &distance);
-        if (hit && distance < 0.5f) shot.Hit = 1;
+        if (hit) break;
+        hit = MeshHit(frame.DrawMesh, TransformPoint(side, inverse), localDirection, &distance) && distance < 0.5f;
       }
-      if (shot.Hit == 1) {
-        shot.AimPointAtHit = farPickPoint;
-        if (soundOn) {
-          PreloadSample("ping");
-          PlaySample("ping", 0, 0);
-        }
-      }
+      if (!hit) continue;
+      Shots->StopAtLevel(s, farPickPoint);
+      if (soundOn) Shots->PlayLevelHitSound();
+      break;  // a stopped shot is not tested again
     }
   }
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The fairground level: the static meshes of scene1.x as a flat, indexed
 // list, drawn with frustum culling every frame, throwing stencil shadows
-// from one light and stopping the player's shots.
+// from one light and stopping the shots the game gives it.
 #include <d3d8.h>
 #include <d3dx8.h>
 #include <dxfile.h>
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "scene/LevelShots.h"
 #include "scene/ShadowVolume.h"
 
 // One Mesh data object of the level file.
@@ -68,7 +69,8 @@ class LevelScene {
   static constexpr int SkyFrame = 141;      // drawn first, in view or not
   static constexpr int CounterFrame = 24;   // drawn by the controller after the shadows
 
-  LevelScene() = default;
+  // Without shots the level is only drawn.
+  explicit LevelScene(LevelShots* shots = nullptr) : Shots(shots) {}
   LevelScene(const LevelScene&) = delete;
   LevelScene& operator=(const LevelScene&) = delete;
   ~LevelScene() { Destroy(); }
@@ -84,6 +86,7 @@ class LevelScene {
 
   std::vector<VisibleFrame> VisibleFrames;
   std::unique_ptr<MeshFrameList> Frames;
+  LevelShots* Shots;  // not owned
 
  private:
   void CollideShots(float radiusScale, bool soundOn, const D3DXVECTOR3& farPickPoint);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "scene/ResourcePath.h"
+#include "scene/ScreenDrawResources.h"
 
 namespace {
 
@@ -41,60 +42,10 @@ void ScreenImage::CreateDeviceResources(IDirect3DDevice8* device) {
   }
 }
 
-// The states every 2D draw uses: textured, alpha-blended and alpha-tested,
-// no fog, stencil or blending of vertices.
-HRESULT RecordScreenStateBlock(IDirect3DDevice8* Device, IDirect3DTexture8* Texture, BOOL depthTest,
-                                DWORD* block) {
-  HRESULT hr = Device->BeginStateBlock();
-  if (FAILED(hr)) return hr;
-  Device->SetTexture(0, Texture);
-  Device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-  Device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-  Device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-  Device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
-  Device->SetRenderState(D3DRS_ALPHAREF, 8);
-  Device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
-  Device->SetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID);
-  Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
-  Device->SetRenderState(D3DRS_ZENABLE, depthTest);
-  Device->SetRenderState(D3DRS_STENCILENABLE, FALSE);
-  Device->SetRenderState(D3DRS_CLIPPING, TRUE);
-  Device->SetRenderState(D3DRS_EDGEANTIALIAS, FALSE);
-  Device->SetRenderState(D3DRS_CLIPPLANEENABLE, 0);
-  Device->SetRenderState(D3DRS_VERTEXBLEND, D3DVBF_DISABLE);
-  Device->SetRenderState(D3DRS_INDEXEDVERTEXBLENDENABLE, FALSE);
-  Device->SetRenderState(D3DRS_FOGENABLE, FALSE);
-  Device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-  Device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-  Device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-  Device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-  Device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-  Device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-  Device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_POINT);
-  Device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_POINT);
-  Device->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_NONE);
-  Device->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
-  Device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
-  Device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
-  Device->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
-  return Device->EndStateBlock(block);
-}
-
-HRESULT ScreenImage::RecordStateBlock(DWORD* block) {
-  return RecordScreenStateBlock(Device, Texture, FALSE, block);
-}
-
 HRESULT ScreenImage::RestoreDeviceResources() {
   if (!Device) return D3DERR_INVALIDCALL;  // restore before create or after destroy
-  HRESULT hr = Device->CreateVertexBuffer(kVertexBufferBytes, D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC, 0,
-                                          D3DPOOL_DEFAULT, &VertexBuffer);
-  if (FAILED(hr)) {
-    VertexBuffer = nullptr;
-    return hr;
-  }
-  RecordStateBlock(&SavedStateBlock);
-  RecordStateBlock(&DrawStateBlock);
-  return S_OK;
+  return CreateScreenDrawResources(Device, Texture, FALSE, kVertexBufferBytes, &VertexBuffer, &SavedStateBlock,
+                                   &DrawStateBlock);
 }
 
 ScreenImage::~ScreenImage() {
@@ -103,14 +54,7 @@ ScreenImage::~ScreenImage() {
 }
 
 HRESULT ScreenImage::ReleaseVolatileResources() {
-  if (VertexBuffer) VertexBuffer->Release();
-  VertexBuffer = nullptr;
-  if (Device) {
-    if (SavedStateBlock) Device->DeleteStateBlock(SavedStateBlock);
-    if (DrawStateBlock) Device->DeleteStateBlock(DrawStateBlock);
-  }
-  SavedStateBlock = 0;
-  DrawStateBlock = 0;
+  ReleaseScreenDrawResources(Device, &VertexBuffer, &SavedStateBlock, &DrawStateBlock);
   return S_OK;
 }
 

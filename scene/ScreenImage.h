@@ -20,12 +20,6 @@ constexpr DWORD ScreenVertexFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 
 ScreenVertex MakeScreenVertex(float x, float y, float z, float rhw, DWORD colour, float u, float v);
 
-// Records, as a state block, the device states of a 2D draw with `texture` on
-// stage 0; the z test follows `depthTest`. Shared by screen images and the
-// texture font.
-HRESULT RecordScreenStateBlock(IDirect3DDevice8* device, IDirect3DTexture8* texture, BOOL depthTest,
-                               DWORD* block);
-
 class ScreenImage {
  public:
   // A width or height of 0 takes the texture's own size at creation. The
@@ -63,7 +57,4 @@ class ScreenImage {
   DWORD SavedStateBlock = 0;
   DWORD DrawStateBlock = 0;
   float X = 0, Y = 0;
-
- private:
-  HRESULT RecordStateBlock(DWORD* block);
 };

@@ -2,25 +2,9 @@
 
 #include <new>
 
+#include "scene/MeshPreparation.h"
 #include "scene/ResourcePath.h"
 #include "scene/TextureCache.h"
-
-namespace {
-
-constexpr DWORD kDrawFvf = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1;
-
-IDirect3DTexture8* CachedTexture(IDirect3DDevice8* device, const char* fileName) {
-  std::string key = ResolveResourcePath(fileName);
-  TextureCache* cache = TextureCache::Instance();
-  if (cache->Contains(key)) return cache->Get(key);
-  IDirect3DTexture8* texture = nullptr;
-  if (FAILED(D3DXCreateTextureFromFileA(device, key.c_str(), &texture))) texture = nullptr;
-  // A file that failed is remembered as null and not tried again.
-  cache->Add(key, texture);
-  return texture;
-}
-
-}  // namespace
 
 HRESULT StaticMesh::Load(IDirect3DDevice8* device, const std::string& fileName) {
   Release();
@@ -39,10 +23,7 @@ HRESULT StaticMesh::Load(IDirect3DDevice8* device, const std::string& fileName) 
     }
     const DWORD indexOption = working->GetOptions() & D3DXMESH_32BIT;
 
-    // A material count the buffer cannot hold is taken as no material list.
-    if (!materialBuffer || materialBuffer->GetBufferSize() < count * sizeof(D3DXMATERIAL)) count = 0;
-    const D3DXMATERIAL* fileMaterials =
-        materialBuffer ? static_cast<const D3DXMATERIAL*>(materialBuffer->GetBufferPointer()) : nullptr;
+    const D3DXMATERIAL* fileMaterials = LoadedMaterials(materialBuffer, &count);
     Materials.resize(count);
     Textures.assign(count, nullptr);
     MaterialCount = count;
@@ -57,40 +38,16 @@ HRESULT StaticMesh::Load(IDirect3DDevice8* device, const std::string& fileName) 
     }
 
     // The sphere and box are those of the file's own vertices.
-    IDirect3DVertexBuffer8* vertexBuffer = nullptr;
-    hr = working->GetVertexBuffer(&vertexBuffer);
-    if (FAILED(hr)) throw hr;
-    BYTE* vertices = nullptr;
-    hr = vertexBuffer->Lock(0, 0, &vertices, D3DLOCK_NOSYSLOCK);
-    if (FAILED(hr)) {
-      vertexBuffer->Release();
-      throw hr;
-    }
-    hr = D3DXComputeBoundingSphere(vertices, working->GetNumVertices(), working->GetFVF(), &Centre, &Radius);
-    if (SUCCEEDED(hr))
-      hr = D3DXComputeBoundingBox(vertices, working->GetNumVertices(), working->GetFVF(), &BoxMin, &BoxMax);
-    vertexBuffer->Unlock();
-    vertexBuffer->Release();
+    hr = WithMeshVertices(working, [&](BYTE* vertices) {
+      HRESULT result =
+          D3DXComputeBoundingSphere(vertices, working->GetNumVertices(), working->GetFVF(), &Centre, &Radius);
+      if (SUCCEEDED(result))
+        result = D3DXComputeBoundingBox(vertices, working->GetNumVertices(), working->GetFVF(), &BoxMin, &BoxMax);
+      return result;
+    });
     if (FAILED(hr)) throw hr;
 
-    if (working->GetFVF() != kDrawFvf) {
-      ID3DXMesh* converted = nullptr;
-      hr = working->CloneMeshFVF(working->GetOptions(), kDrawFvf, device, &converted);
-      if (FAILED(hr)) throw hr;
-      working->Release();
-      working = converted;
-    }
-
-    std::vector<DWORD> newAdjacency(size_t(working->GetNumFaces()) * 3);
-    const DWORD* fileAdjacency = adjacency ? static_cast<const DWORD*>(adjacency->GetBufferPointer()) : nullptr;
-    hr = working->OptimizeInplace(D3DXMESHOPT_COMPACT | D3DXMESHOPT_ATTRSORT, fileAdjacency, newAdjacency.data(),
-                                  nullptr, nullptr);
-    if (FAILED(hr)) throw hr;
-    hr = working->OptimizeInplace(D3DXMESHOPT_COMPACT | D3DXMESHOPT_ATTRSORT | D3DXMESHOPT_VERTEXCACHE,
-                                  newAdjacency.data(), nullptr, nullptr, nullptr);
-    if (FAILED(hr)) throw hr;
-    hr = working->CloneMeshFVF(D3DXMESH_MANAGED | indexOption, working->GetFVF(), device, &Mesh);
-    if (FAILED(hr)) Mesh = nullptr;
+    hr = PrepareDrawMesh(device, adjacency, indexOption, &working, &Mesh);
   } catch (HRESULT failure) {
     hr = failure;
   } catch (const std::bad_alloc&) {

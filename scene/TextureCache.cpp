@@ -1,5 +1,9 @@
 #include "scene/TextureCache.h"
 
+#include <d3dx8.h>
+
+#include "scene/ResourcePath.h"
+
 TextureCache* TextureCache::Instance() {
   static TextureCache* cache = new TextureCache;
   return cache;
@@ -20,4 +24,14 @@ void TextureCache::ReleaseAll() {
     entry.second = nullptr;
   }
   Textures.clear();
+}
+
+IDirect3DTexture8* CachedTexture(IDirect3DDevice8* device, const char* fileName) {
+  const std::string key = ResolveResourcePath(fileName);
+  TextureCache* cache = TextureCache::Instance();
+  if (cache->Contains(key)) return cache->Get(key);
+  IDirect3DTexture8* texture = nullptr;
+  if (FAILED(D3DXCreateTextureFromFileA(device, key.c_str(), &texture))) texture = nullptr;
+  cache->Add(key, texture);
+  return texture;
 }

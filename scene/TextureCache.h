@@ -26,3 +26,8 @@ class TextureCache {
   TextureCache() = default;
   std::map<std::string, IDirect3DTexture8*> Textures;
 };
+
+// The texture of a material's file as the model loaders take it: the
+// cached one when the resolved path has an entry, else loaded and added
+// (null when the load fails, so that the file is not tried again).
+IDirect3DTexture8* CachedTexture(IDirect3DDevice8* device, const char* fileName);

@@ -10,7 +10,7 @@
 
 #include "sound/SoundMixer.h"
 #include "sound/SoundPack.h"
-#include "sound/StreamSource.h"
+#include "sound/SoundStream.h"
 #include "support/File.h"
 #include "support/Log.h"
 #include "support/Settings.h"

@@ -9,7 +9,6 @@
 #include <new>
 #include <vector>
 
-#include "sound/StreamSource.h"
 #include "support/File.h"
 
 namespace {
@@ -46,7 +45,7 @@ int PanToMillibels(float pan) {
 DWORD SoundClock() { return g_clock ? g_clock() : timeGetTime(); }
 void SetSoundClock(SoundClockFunction clock) { g_clock = clock; }
 
-// ---- SoundObject and its kinds.
+// ---- SoundObject and the static sample.
 
 SoundObject::~SoundObject() {
   // Stop every channel still holding this object, not only the last one it
@@ -71,108 +70,6 @@ bool StaticSample::CreateChannelBuffer(IDirectSoundBuffer** buffer) {
   return SUCCEEDED(mixer->Result);
 }
 
-SoundStream::SoundStream(StreamSource* source, bool ownsSource, int loop, int seconds)
-    : Source(source), Seconds(seconds), OwnsSource(ownsSource) {
-  Flags = (loop ? uint32_t(SoundFlags::Loop) : 0u) | SoundFlags::Streamed;
-}
-
-SoundStream::~SoundStream() {
-  if (OwnsSource) delete Source;
-  Source = nullptr;
-}
-
-bool SoundStream::CreateChannelBuffer(IDirectSoundBuffer** buffer) {
-  SoundMixer* mixer = SoundMixer::Instance;
-  if (!mixer || !Source) return false;
-  int channels = 0, bits = 0, rate = 0;
-  Source->GetFormat(channels, bits, rate);
-  // In 64 bits: a header's large rate or channel count must not overflow.
-  const int64_t ring = int64_t(rate) * bits / 8 * channels * Seconds;
-  if (ring <= 0 || ring > DSBSIZE_MAX) return false;
-  IDirectSoundBuffer* made = mixer->CreateBuffer(int(ring), channels, bits, rate);
-  if (!made) return false;
-  RingBytes = int(ring);
-  BlockAlign = bits * channels / 8 > 0 ? bits * channels / 8 : 1;
-  Write = 0;
-  *buffer = made;
-  return Update(made) != 0;
-}
-
-int SoundStream::Update(IDirectSoundBuffer* buffer) {
-  if (!buffer || RingBytes <= 0) return 1;
-  DWORD play = 0, write = 0;
-  buffer->GetCurrentPosition(&play, &write);
-  int free = int(play) - Write;
-  if (free <= 0) free += RingBytes;
-  // At most half the ring, in whole sample frames so that an odd rate
-  // cannot shift the ring's framing.
-  int half = RingBytes >> 1;
-  half -= half % BlockAlign;
-  if (unsigned(free) > unsigned(half)) free = half;
-  free -= free % BlockAlign;
-  if (free <= 0) return 1;
-  void* region1 = nullptr;
-  void* region2 = nullptr;
-  DWORD length1 = 0, length2 = 0;
-  if (FAILED(buffer->Lock(DWORD(Write), DWORD(free), &region1, &length1, &region2, &length2, 0))) return 1;
-  if (region1 && length1) FillFromSource(Source, static_cast<uint8_t*>(region1), int(length1));
-  if (region2 && length2) FillFromSource(Source, static_cast<uint8_t*>(region2), int(length2));
-  Write = (Write + free) % RingBytes;
-  buffer->Unlock(region1, length1, region2, length2);
-  return 1;
-}
-
-bool SoundStream::FillFromSource(StreamSource* source, uint8_t* destination, int bytes) {
-  int done = 0;
-  bool justRewound = false;
-  int passStart = -1;  // where the source's data began again after a rewind
-  while (done < bytes) {
-    int got = source->Read(destination + done, bytes - done);
-    if (got == 0 && (Flags & SoundFlags::Loop) && !justRewound) {
-      // A whole pass over the source is in the region: the rest of the
-      // region repeats it, so that a tiny looping file costs no more than
-      // a long one.
-      if (passStart >= 0) {
-        RepeatPass(source, destination, passStart, done, bytes);
-        return true;
-      }
-      // An empty source that loops would rewind forever: one rewind with
-      // nothing read after it ends the fill.
-      if (source->Rewind()) {
-        justRewound = true;
-        passStart = done;
-        continue;
-      }
-    }
-    if (got <= 0) {
-      source->Silence(destination + done, bytes - done);
-      return false;
-    }
-    justRewound = false;
-    done += got < bytes - done ? got : bytes - done;
-  }
-  return true;
-}
-
-void SoundStream::RepeatPass(StreamSource* source, uint8_t* destination, int passStart, int passEnd, int bytes) {
-  const int pass = passEnd - passStart;
-  // Copies of what is there already, doubling: whole passes until the last.
-  for (int done = passEnd; done < bytes;) {
-    const int copy = std::min(done - passStart, bytes - done);
-    std::memcpy(destination + done, destination + passStart, size_t(copy));
-    done += copy;
-  }
-  // The source goes on where the region stops within the pass.
-  const int into = (bytes - passStart) % pass;
-  if (!source->Rewind() || into == 0) return;
-  std::vector<uint8_t> skipped(static_cast<size_t>(into));
-  for (int read = 0; read < into;) {
-    const int got = source->Read(skipped.data() + read, into - read);
-    if (got <= 0) break;
-    read += got;
-  }
-}
-
 // ---- MixerChannel.
 
 MixerChannel::~MixerChannel() { Stop(); }
@@ -187,10 +84,7 @@ bool MixerChannel::Play(SoundObject* object, float volume, float pan, DWORD play
 
 bool MixerChannel::Start(SoundObject* object, float volume, float pan, bool useFlagsOfObject, DWORD playFlags) {
   SoundMixer* mixer = SoundMixer::Instance;
-  if (!mixer || !mixer->DirectSound) {
-    if (mixer) mixer->Fail(MixerError::NotInitialized);
-    return false;
-  }
+  if (!mixer || !mixer->RequireDevice()) return false;
   Stop();
   if (!object) {
     mixer->Fail(MixerError::NoSoundObject);
@@ -327,11 +221,14 @@ void SoundMixer::Release() {
   SAFE_RELEASE(DirectSound);
 }
 
+bool SoundMixer::RequireDevice() {
+  if (DirectSound) return true;
+  Fail(MixerError::NotInitialized);
+  return false;
+}
+
 IDirectSoundBuffer* SoundMixer::CreateBuffer(int bytes, int channels, int bits, int rate) {
-  if (!DirectSound) {
-    Fail(MixerError::NotInitialized);
-    return nullptr;
-  }
+  if (!RequireDevice()) return nullptr;
   // Values that do not fit the format's fields are refused like any bad format.
   if (bytes <= 0 || channels <= 0 || channels > 0xFFFF || bits <= 0 || bits > 0xFFFF || rate <= 0) {
     Fail(MixerError::BufferCreateFailed);
@@ -359,11 +256,10 @@ IDirectSoundBuffer* SoundMixer::CreateBuffer(int bytes, int channels, int bits, 
   return buffer;
 }
 
-StaticSample* SoundMixer::CreateSampleFromFile(File& file, int bytes, int channels, int bits, int rate, int flags) {
-  if (!DirectSound) {
-    Fail(MixerError::NotInitialized);
-    return nullptr;
-  }
+// Fill(region, length, offset) writes the sound's bytes from offset on.
+template <typename Fill>
+StaticSample* SoundMixer::CreateFilledSample(int bytes, int channels, int bits, int rate, int flags, Fill fill) {
+  if (!RequireDevice()) return nullptr;
   IDirectSoundBuffer* buffer = CreateBuffer(bytes, channels, bits, rate);
   if (!buffer) return nullptr;
   void* region1 = nullptr;
@@ -375,45 +271,30 @@ StaticSample* SoundMixer::CreateSampleFromFile(File& file, int bytes, int channe
     Fail(MixerError::LockFailed);
     return nullptr;
   }
-  // A short file leaves silence, never stale memory.
-  SilenceTail(region1, length1, file.Read(region1, length1), bits);
-  if (region2 && length2) SilenceTail(region2, length2, file.Read(region2, length2), bits);
+  fill(region1, length1, DWORD(0));
+  if (region2 && length2) fill(region2, length2, length1);
   buffer->Unlock(region1, length1, region2, length2);
   auto* sample = new (std::nothrow) StaticSample(buffer, uint32_t(flags));
   if (!sample) buffer->Release();
   return sample;
+}
+
+StaticSample* SoundMixer::CreateSampleFromFile(File& file, int bytes, int channels, int bits, int rate, int flags) {
+  // A short file leaves silence, never stale memory.
+  return CreateFilledSample(bytes, channels, bits, rate, flags, [&](void* region, DWORD length, DWORD) {
+    SilenceTail(region, length, file.Read(region, length), bits);
+  });
 }
 
 StaticSample* SoundMixer::CreateSampleFromMemory(const void* data, int bytes, int channels, int bits, int rate,
                                                  int flags) {
-  if (!DirectSound) {
-    Fail(MixerError::NotInitialized);
-    return nullptr;
-  }
-  IDirectSoundBuffer* buffer = CreateBuffer(bytes, channels, bits, rate);
-  if (!buffer) return nullptr;
-  void* region1 = nullptr;
-  void* region2 = nullptr;
-  DWORD length1 = 0, length2 = 0;
-  Result = buffer->Lock(0, DWORD(bytes), &region1, &length1, &region2, &length2, 0);
-  if (FAILED(Result)) {
-    buffer->Release();
-    Fail(MixerError::LockFailed);
-    return nullptr;
-  }
-  std::memcpy(region1, data, length1);
-  if (region2 && length2) std::memcpy(region2, static_cast<const uint8_t*>(data) + length1, length2);
-  buffer->Unlock(region1, length1, region2, length2);
-  auto* sample = new (std::nothrow) StaticSample(buffer, uint32_t(flags));
-  if (!sample) buffer->Release();
-  return sample;
+  return CreateFilledSample(bytes, channels, bits, rate, flags, [&](void* region, DWORD length, DWORD offset) {
+    std::memcpy(region, static_cast<const uint8_t*>(data) + offset, length);
+  });
 }
 
 int SoundMixer::FindFreeChannel() {
-  if (!DirectSound) {
-    Fail(MixerError::NotInitialized);
-    return -1;
-  }
+  if (!RequireDevice()) return -1;
   for (int i = 0; i < Count; ++i)
     if (!Channels[i].Object) return i;
   Fail(MixerError::NoFreeChannel);
@@ -421,10 +302,7 @@ int SoundMixer::FindFreeChannel() {
 }
 
 bool SoundMixer::Play(SoundObject* object, float volume, float pan) {
-  if (!DirectSound) {
-    Fail(MixerError::NotInitialized);
-    return false;
-  }
+  if (!RequireDevice()) return false;
   const int index = FindFreeChannel();
   if (index < 0) return false;
   return Channels[index].Play(object, volume, pan);
@@ -477,21 +355,4 @@ bool SoundMixer::IsPlaying(SoundObject* object) {
   for (int i = 0; i < Count; ++i)
     if (Channels[i].Object == object) return true;
   return false;
-}
-
-SoundStream* CreateStream(const char* name, StreamSource* source, int loop, int seconds) {
-  if (!source) return nullptr;
-  SoundMixer* mixer = SoundMixer::Instance;
-  if (!mixer || !mixer->DirectSound) {
-    if (mixer) mixer->Fail(MixerError::NotInitialized);
-    delete source;
-    return nullptr;
-  }
-  if (!source->Open(name)) {
-    delete source;
-    return nullptr;
-  }
-  auto* stream = new (std::nothrow) SoundStream(source, true, loop, seconds);
-  if (!stream) delete source;
-  return stream;
 }

@@ -1,13 +1,11 @@
 #pragma once
 // The sound library over DirectSound: the mixer with its playback channels,
-// whole sounds in one buffer (StaticSample) and sounds streamed from a
-// StreamSource into a ring buffer (SoundStream).
+// the sound objects they play, and whole sounds in one buffer (StaticSample).
 #include <dsound.h>
 
 #include <cstdint>
 
 class File;
-class StreamSource;
 class MixerChannel;
 class SoundMixer;
 
@@ -71,37 +69,6 @@ class StaticSample : public SoundObject {
   IDirectSoundBuffer* Buffer;
 };
 
-// A sound decoded piece by piece from its source into a ring buffer.
-class SoundStream : public SoundObject {
- public:
-  SoundStream(StreamSource* source, bool ownsSource, int loop, int seconds);
-  ~SoundStream() override;
-  // Creates a ring of `seconds` of the source's format and fills its first half.
-  bool CreateChannelBuffer(IDirectSoundBuffer** buffer) override;
-  // Refills the ring from the write cursor up to the play cursor, at most
-  // half the ring per call.
-  int Update(IDirectSoundBuffer* buffer) override;
-  // Reads `bytes` from the source; the rest is silence when the source ends
-  // (and does not loop) or fails. True when the region was filled from the source.
-  virtual bool FillFromSource(StreamSource* source, uint8_t* destination, int bytes);
-
-  int RingSize() const { return RingBytes; }
-  int WriteCursor() const { return Write; }
-
- private:
-  // Fills destination[passEnd, bytes) with copies of the whole pass over the
-  // source that lies at [passStart, passEnd), and leaves the source where
-  // the copies end.
-  void RepeatPass(StreamSource* source, uint8_t* destination, int passStart, int passEnd, int bytes);
-
-  StreamSource* Source;
-  int RingBytes = 0;
-  int Seconds;
-  int Write = 0;
-  int BlockAlign = 1;
-  bool OwnsSource;
-};
-
 // One playback slot of the mixer.
 class MixerChannel {
  public:
@@ -140,6 +107,8 @@ class SoundMixer {
 
   bool Init(HWND window, int channelCount);
   void Release();
+  // True when the device is open; otherwise records NotInitialized.
+  bool RequireDevice();
   IDirectSoundBuffer* CreateBuffer(int bytes, int channels, int bits, int rate);
   StaticSample* CreateSampleFromFile(File& file, int bytes, int channels, int bits, int rate, int flags);
   StaticSample* CreateSampleFromMemory(const void* data, int bytes, int channels, int bits, int rate, int flags);
@@ -162,9 +131,9 @@ class SoundMixer {
  private:
   friend class MixerChannel;
   friend class StaticSample;
-  friend class SoundStream;
-  friend SoundStream* CreateStream(const char* name, StreamSource* source, int loop, int seconds);
   void Fail(MixerError error) { Error = error; }
+  template <typename Fill>
+  StaticSample* CreateFilledSample(int bytes, int channels, int bits, int rate, int flags, Fill fill);
 
   DWORD LastUpdate = 0;
   IDirectSound* DirectSound = nullptr;
@@ -176,8 +145,3 @@ class SoundMixer {
   int MasterVolume = 0;
   int MinimumVolume = -10000;
 };
-
-// A stream over the source, which it then owns; opens the source with the
-// name. Null (and the source deleted) when there is no device or the source
-// does not open.
-SoundStream* CreateStream(const char* name, StreamSource* source, int loop, int seconds);

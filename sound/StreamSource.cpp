@@ -5,7 +5,6 @@
 #include <map>
 #include <new>
 
-#include "sound/SoundMixer.h"
 #include "support/File.h"
 
 namespace {
@@ -235,18 +234,4 @@ bool OggVorbisSource::Rewind() {
   if (!Opened) return false;
   Error = ov_pcm_seek(&Decoder, 0);
   return Error == 0;
-}
-
-// ---- Opening music files.
-
-SoundStream* OpenPcmMusic(const char* name, int channels, int bits, int rate, int loop, int seconds) {
-  return CreateStream(name, new (std::nothrow) PcmFileSource(channels, bits, rate), loop, seconds);
-}
-
-SoundStream* OpenWavMusic(const char* name, int loop, int seconds) {
-  return CreateStream(name, new (std::nothrow) WavFileSource(), loop, seconds);
-}
-
-SoundStream* OpenOggMusic(const char* name, int loop) {
-  return CreateStream(name, new (std::nothrow) OggVorbisSource(), loop, 1);
 }

@@ -1,12 +1,11 @@
 #pragma once
-// Producers of PCM data for a SoundStream, and the three music-file kinds:
-// raw PCM, canonical WAVE, and Ogg Vorbis decoded with vorbisfile.
+// Producers of PCM data for a stream, and the three music-file kinds: raw
+// PCM, canonical WAVE, and Ogg Vorbis decoded with vorbisfile.
 #include <vorbis/vorbisfile.h>
 
 #include <cstdint>
 
 class File;
-class SoundStream;
 
 class StreamSource {
  public:
@@ -75,7 +74,3 @@ class OggVorbisSource : public StreamSource {
   OggVorbis_File Decoder{};
   bool Opened = false;
 };
-
-SoundStream* OpenPcmMusic(const char* name, int channels, int bits, int rate, int loop, int seconds);
-SoundStream* OpenWavMusic(const char* name, int loop, int seconds);
-SoundStream* OpenOggMusic(const char* name, int loop);  // a one-second ring

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "support/Log.h"
 
 
 namespace {
@@ -177,14 +176,6 @@ int AnsiToUtf8(char* destination, int destinationSize, const char* source, int s
   if (destinationSize <= 0) return 0;
   return WideCharToMultiByte(CP_UTF8, 0, units.data(), unitCount, destination, destinationSize, nullptr,
                              nullptr);
-}
-
-uint16_t KeyCharToUnicode(char c) {
-  char text[2] = {c, 0};
-  WCHAR units[4] = {0, 0, 0, 0};
-  int count = MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, text, -1, units, 4);
-  LogPrintf("KB A2U %X %X res=%d\n", unsigned((unsigned char)c), unsigned(units[0]), count);
-  return count == 2 ? units[0] : uint16_t('?');
 }
 
 bool IsLeadByte(unsigned char c) { return IsDBCSLeadByte(c) != FALSE; }

@@ -48,8 +48,6 @@ bool Utf8ToAnsi(char* destination, int destinationSize, const char* source, int 
 // 8-bit code page to UTF-8; returns the UTF-8 bytes (with the terminator when
 // the source length is negative); a null destination only counts.
 int AnsiToUtf8(char* destination, int destinationSize, const char* source, int sourceLength);
-// One code-page character as one UTF-16 unit, "?" when it is not exactly one.
-uint16_t KeyCharToUnicode(char c);
 bool IsLeadByte(unsigned char c);
 
 // The characters of the bytes 0x80-0xFF of an 8-bit text.

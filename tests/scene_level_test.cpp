@@ -27,7 +27,7 @@ class Level : public ::testing::Test {
     previous_ = new std::string(std::filesystem::current_path().string());
     std::filesystem::current_path(*root_);
     device_ = new d3dxtest::TestDevice;
-    scene_ = new LevelScene;
+    scene_ = new LevelScene(PlayerWeapons::Instance());
     scene_->Create(device_, D3DXVECTOR3(10, 50, 5));
   }
   static void TearDownTestSuite() {
@@ -259,7 +259,7 @@ TEST(LevelWithoutFile, CreatesEmptyAndDrawsNothing) {
   const auto previous = std::filesystem::current_path();
   std::filesystem::current_path(pattern);
   d3dxtest::TestDevice device;
-  LevelScene scene;
+  LevelScene scene(PlayerWeapons::Instance());
   scene.Create(&device, D3DXVECTOR3(10, 50, 5));
   std::filesystem::current_path(previous);
   std::filesystem::remove_all(pattern);
@@ -316,7 +316,7 @@ TEST(LevelFromShortFile, KeepsTheLastNameAndMatrixAndStepsAroundABrokenMesh) {
   d3dxtest::TestDevice device;
   MeshFrameList list;
   EXPECT_TRUE(FAILED(list.LoadFile(&device, "SCENE1.X")));
-  LevelScene scene;
+  LevelScene scene(PlayerWeapons::Instance());
   scene.Create(&device, D3DXVECTOR3(10, 50, 5));
   std::filesystem::current_path(previous);
   std::filesystem::remove_all(pattern);

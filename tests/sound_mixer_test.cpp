@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "sound/SoundStream.h"
 #include "sound/StreamSource.h"
 
 namespace {

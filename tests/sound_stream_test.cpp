@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "sound/SoundMixer.h"
+#include "sound/SoundStream.h"
 
 namespace {
 

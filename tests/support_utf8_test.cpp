@@ -1,5 +1,6 @@
 // UTF-8 walking and encoding, code-page conversion and code tables.
 #include "support/Utf8.h"
+#include "support/KeyChar.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fuzz/FuzzTarget.h"
+#include "support/KeyChar.h"
 #include "support/Utf8.h"
 
 namespace {

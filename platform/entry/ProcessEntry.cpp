@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/entry/HeapPolicy.h"
+#include "HeapPolicy.h"
 
 int main(int argc, char** argv) {
   SetHeapPolicy();

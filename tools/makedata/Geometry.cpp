@@ -1,6 +1,21 @@
 #include "Geometry.h"
 
 namespace makedata {
+namespace {
+
+// The rotation by a in the plane of axes i and j, turning i towards j (row
+// vectors, as the .x files store them).
+Mat4 PlaneRotation(int i, int j, double a) {
+  Mat4 r;
+  const double c = std::cos(a), s = std::sin(a);
+  r.m[i][i] = c;
+  r.m[i][j] = s;
+  r.m[j][i] = -s;
+  r.m[j][j] = c;
+  return r;
+}
+
+}  // namespace
 
 Mat4 Mat4::Translation(const Vec3& t) {
   Mat4 r;
@@ -18,35 +33,9 @@ Mat4 Mat4::Scaling(const Vec3& s) {
   return r;
 }
 
-Mat4 Mat4::RotationX(double a) {
-  Mat4 r;
-  const double c = std::cos(a), s = std::sin(a);
-  r.m[1][1] = c;
-  r.m[1][2] = s;
-  r.m[2][1] = -s;
-  r.m[2][2] = c;
-  return r;
-}
-
-Mat4 Mat4::RotationY(double a) {
-  Mat4 r;
-  const double c = std::cos(a), s = std::sin(a);
-  r.m[0][0] = c;
-  r.m[0][2] = -s;
-  r.m[2][0] = s;
-  r.m[2][2] = c;
-  return r;
-}
-
-Mat4 Mat4::RotationZ(double a) {
-  Mat4 r;
-  const double c = std::cos(a), s = std::sin(a);
-  r.m[0][0] = c;
-  r.m[0][1] = s;
-  r.m[1][0] = -s;
-  r.m[1][1] = c;
-  return r;
-}
+Mat4 Mat4::RotationX(double a) { return PlaneRotation(1, 2, a); }
+Mat4 Mat4::RotationY(double a) { return PlaneRotation(2, 0, a); }
+Mat4 Mat4::RotationZ(double a) { return PlaneRotation(0, 1, a); }
 
 Mat4 Mat4::FromAxes(const Vec3& ax, const Vec3& ay, const Vec3& az, const Vec3& origin) {
   Mat4 r;

@@ -373,7 +373,9 @@ Image Banner(const TextRenderer& font, const std::string& text, int width, int h
   return image;
 }
 
-struct RowSpec {
+// An options row's two pictures (files without ".tga") and their text:
+// "label: value0" and "label: value1" on a panel `width` wide.
+struct OptionRowText {
   const char* file0;
   const char* file1;
   const char* label;
@@ -382,7 +384,7 @@ struct RowSpec {
   int width;
 };
 
-const RowSpec kRows[] = {
+const OptionRowText kRows[] = {
     {"difficulty_usual", "difficulty_baby", "DIFFICULTY", "NORMAL", "EASY", 589},
     {"resolution_hi", "resolution_low", "RESOLUTION", "HIGH", "800 x 600", 354},
     {"color_depth_16", "color_depth_32", "COLOURS", "16 BIT", "32 BIT", 371},
@@ -410,7 +412,7 @@ int OptionTextSize(const TextRenderer& font) {
   const TextStyle style = OptionStyle(false);
   const int pad = OptionPad(style);
   int size = 40;
-  for (const RowSpec& row : kRows)
+  for (const OptionRowText& row : kRows)
     for (const char* value : {row.value0, row.value1})
       size = font.FitSize(std::string(row.label) + ": " + value, size, row.width - 2 * pad - 24,
                           kRowHeight - 2 * pad + 4, style.weight);
@@ -572,19 +574,20 @@ std::vector<NamedImage> DrawInterfaceImages() {
   add("++.tga", Marker(true));
   add("rzult.tga", ScorePanel(font));
 
-  struct ButtonSpec {
+  // A menu button's picture (file without ".tga"), its text and its size.
+  struct ButtonText {
     const char* file;
     const char* text;
     int width, height;
   };
-  static const ButtonSpec kButtons[] = {
+  static const ButtonText kButtons[] = {
       {"main_menu", "MAIN MENU", 223, 32},   {"restart_game", "PLAY AGAIN", 302, 32},
       {"start_game", "START GAME", 571, 69}, {"top_scores", "TOP SCORES", 531, 69},
       {"options", "OPTIONS", 361, 69},       {"help", "HELP", 225, 69},
       {"credits", "CREDITS", 361, 69},       {"exit", "EXIT", 209, 69},
       {"resume_game", "RESUME GAME", 278, 32},
   };
-  for (const ButtonSpec& button : kButtons) {
+  for (const ButtonText& button : kButtons) {
     add(std::string(button.file) + ".tga", Button(font, button.text, button.width, button.height, false));
     add(std::string(button.file) + "#.tga", Button(font, button.text, button.width, button.height, true));
   }
@@ -597,7 +600,7 @@ std::vector<NamedImage> DrawInterfaceImages() {
 
   add("options1.tga", Button(font, "OPTIONS", 168, 32, false));
   const int rowTextSize = OptionTextSize(font);
-  for (const RowSpec& row : kRows) {
+  for (const OptionRowText& row : kRows) {
     add(std::string(row.file0) + ".tga", OptionRow(font, row.label, row.value0, row.width, false, rowTextSize));
     add(std::string(row.file0) + "#.tga", OptionRow(font, row.label, row.value0, row.width, true, rowTextSize));
     add(std::string(row.file1) + ".tga", OptionRow(font, row.label, row.value1, row.width, false, rowTextSize));

@@ -605,42 +605,47 @@ XMesh Sky() {
   return b.Build("sky");
 }
 
-}  // namespace
+// ---------------------------------------------------------------- filling the frames
 
-bool LevelIsColourBlended(int index) {
-  return std::find(std::begin(kColourBlended), std::end(kColourBlended), index) != std::end(kColourBlended);
-}
-
-bool LevelCastsShadow(int index) {
-  if (index >= 122 && index <= 141) return false;
-  return std::find(std::begin(kNoShadow), std::end(kNoShadow), index) == std::end(kNoShadow);
-}
-
-XScene LevelScene() {
-  static const TrackPath path;
-  // Three queues fill the frame indices in order: the shadow-casting slots
-  // take the props whose shadows are clean and cheap and the things that
-  // throw none (flat on the ground or turned to the light); the others take
-  // walls, cloth, thin poles, round and distant things; the colour-blended
-  // slots take lamps and glass.
+// Three queues fill the frame indices in order: the shadow-casting slots take
+// the props whose shadows are clean and cheap and the things that throw none
+// (flat on the ground or turned to the light); the others take walls, cloth,
+// thin poles, round and distant things; the colour-blended slots take lamps
+// and glass.
+struct LevelQueues {
   std::deque<Item> casters, quiet, glows;
-  int casterSlots = 0, quietSlots = 0;
-  for (int index = 0; index < kLevelMeshCount; ++index) {
-    if (index == kCounterIndex || index == kSkyIndex || LevelIsColourBlended(index)) continue;
-    ++(LevelCastsShadow(index) ? casterSlots : quietSlots);
-  }
+};
 
-  // Things that throw no shadow wherever they stand: flat on the ground, or
-  // every face turned to the light.
+const Vec3 kGround(0, kGroundY, 0);
+
+// Crates and barrels where the player sees them: over the booth's side walls,
+// and a crate and a barrel behind the track, in front of the painted wall, so
+// that the shadows show in the view of the gallery too. Those close behind
+// the booth's back wall are hidden but for their tops, and their shadows would
+// cost for nothing: they go with the shadowless.
+const Vec3 kCrateSpots[6] = {{-30, 0, 6}, {-28, 0, 8}, {29, 0, 5}, {-8, 0, -8}, {8, 0, -9}, {-14, 0, 44}};
+const Vec3 kBarrelSpots[4] = {{-32, 0, 9}, {31, 0, 7}, {-10, 0, -7}, {15, 0, 44}};
+
+std::function<void(MeshBuilder&)> CrateAt(int i) {
+  return [=](MeshBuilder& b) { AddCrate(b, kCrateSpots[i] + kGround, 0.6 + 0.1 * (i % 3), 0.4 * i); };
+}
+
+std::function<void(MeshBuilder&)> BarrelAt(int i) {
+  return [=](MeshBuilder& b) { AddBarrel(b, kBarrelSpots[i] + kGround, kBright[i]); };
+}
+
+// Things that throw no shadow wherever they stand: flat on the ground, or
+// every face turned to the light.
+void AddGroundAndWalls(std::deque<Item>& casters, const TrackPath& path) {
   casters.push_back(BoothFloor);
   // The lawn: a middle disc and three rings of nine pieces.
   casters.push_back([] { return GroundPiece(0, 0.12, 0, 2 * kPi); });
   for (const auto& ring : {std::make_pair(0.12, 0.35), std::make_pair(0.35, 0.7), std::make_pair(0.7, 1.0)})
     for (int i = 0; i < 9; ++i)
       casters.push_back([=] { return GroundPiece(ring.first, ring.second, 2 * kPi * i / 9, 2 * kPi * (i + 1) / 9); });
-  casters.push_back([] { return TrackBed(path); });
-  casters.push_back([] { return Rails(path); });
-  casters.push_back([] { return Sleepers(path); });
+  casters.push_back([&path] { return TrackBed(path); });
+  casters.push_back([&path] { return Rails(path); });
+  casters.push_back([&path] { return Sleepers(path); });
   for (int i = 0; i < 4; ++i)
     casters.push_back([=] { return Path(Vec3(-6 + 4 * i, kGroundY, -6), Vec3(-40 + 26 * i, kGroundY, -60), 3); });
   // Before the lamps and coloured glass in front of it, which blend with it.
@@ -648,26 +653,18 @@ XScene LevelScene() {
   casters.push_back([] { return BoothBackWall(-5, 0); });
   casters.push_back([] { return BoothBackWall(0, 5); });
   casters.push_back(Panorama);
+}
 
-  // Props with clean shadows, all standing on the ground near the player.
+// Props with clean shadows, all standing on the ground near the player.
+void AddShadowProps(std::deque<Item>& casters) {
   for (double x : {-4.8, 4.8})
     for (double z : {-4.8, 3.4}) casters.push_back([=] { return Pillar(Vec3(x, kGroundY, z), 4.7); });
-  // Crates and barrels where the player sees them: over the booth's side
-  // walls, and a crate and a barrel behind the track, in front of the painted
-  // wall, so that the shadows show in the view of the gallery too. Those
-  // close behind the booth's back wall are hidden but for their tops, and
-  // their shadows would cost for nothing: they go with the shadowless.
-  const Vec3 ground(0, kGroundY, 0);
-  auto crate = [=](Vec3 at, int i) {
-    return [=](MeshBuilder& b) { AddCrate(b, at + ground, 0.6 + 0.1 * (i % 3), 0.4 * i); };
-  };
-  auto barrel = [=](Vec3 at, int i) { return [=](MeshBuilder& b) { AddBarrel(b, at + ground, kBright[i]); }; };
-  const Vec3 crateSpots[6] = {{-30, 0, 6}, {-28, 0, 8}, {29, 0, 5}, {-8, 0, -8}, {8, 0, -9}, {-14, 0, 44}};
-  const Vec3 barrelSpots[4] = {{-32, 0, 9}, {31, 0, 7}, {-10, 0, -7}, {15, 0, 44}};
-  for (int i : {0, 1, 2, 5}) casters.push_back([=] { return Group("crate", {crate(crateSpots[i], i)}); });
-  for (int i : {0, 1, 3}) casters.push_back([=] { return Group("barrel", {barrel(barrelSpots[i], i)}); });
+  for (int i : {0, 1, 2, 5}) casters.push_back([=] { return Group("crate", {CrateAt(i)}); });
+  for (int i : {0, 1, 3}) casters.push_back([=] { return Group("barrel", {BarrelAt(i)}); });
+}
 
-  // Walls, cloth, thin poles, round, large and distant things: no shadows.
+// The booth's walls and cloth, the stalls round the fairground and the flags.
+void AddBoothAndStalls(std::deque<Item>& quiet) {
   quiet.push_back([] { return SideWall(1); });
   quiet.push_back([] { return SideWall(-1); });
   quiet.push_back(Awning);
@@ -681,18 +678,20 @@ XScene LevelScene() {
     quiet.push_back([=] { return Stall(centre, -a - kPi / 2, kBright[(i + 3) % 8]); });
   }
   quiet.push_back([] { return Kiosk(Vec3(-18, kGroundY, -22)); });
-  {
-    // The four behind the painted wall two by two, the others alone.
-    const Vec3 flagSpots[8] = {{-30, 0, 49}, {-15, 0, 49}, {15, 0, 49}, {30, 0, 49},
-                               {-38, 0, 12}, {38, 0, 12}, {-12, 0, -14}, {12, 0, -14}};
-    std::vector<FlagSpot> flags;
-    for (int i = 0; i < 8; ++i) flags.push_back({flagSpots[i] + Vec3(0, kGroundY, 0), kBright[i], 0.3 * i});
-    for (const auto& group : std::vector<std::vector<FlagSpot>>{
-             {flags[0], flags[1]}, {flags[2], flags[3]}, {flags[4]}, {flags[5]}, {flags[6]}, {flags[7]}})
-      quiet.push_back([=] { return FlagPoles(group); });
-  }
-  quiet.push_back([=] { return Group("crate", {crate(crateSpots[3], 3), barrel(barrelSpots[2], 2)}); });
-  quiet.push_back([=] { return Group("crate", {crate(crateSpots[4], 4)}); });
+  // The four behind the painted wall two by two, the others alone.
+  const Vec3 flagSpots[8] = {{-30, 0, 49}, {-15, 0, 49}, {15, 0, 49}, {30, 0, 49},
+                             {-38, 0, 12}, {38, 0, 12},  {-12, 0, -14}, {12, 0, -14}};
+  std::vector<FlagSpot> flags;
+  for (int i = 0; i < 8; ++i) flags.push_back({flagSpots[i] + kGround, kBright[i], 0.3 * i});
+  for (const auto& group : std::vector<std::vector<FlagSpot>>{
+           {flags[0], flags[1]}, {flags[2], flags[3]}, {flags[4]}, {flags[5]}, {flags[6]}, {flags[7]}})
+    quiet.push_back([=] { return FlagPoles(group); });
+}
+
+// Crates, benches, lamp posts, bunting, balloons and the prize shelves.
+void AddQuietProps(std::deque<Item>& quiet, const TrackPath& path) {
+  quiet.push_back([] { return Group("crate", {CrateAt(3), BarrelAt(2)}); });
+  quiet.push_back([] { return Group("crate", {CrateAt(4)}); });
   for (double side : {-1.0, 1.0})
     quiet.push_back([=] {
       return Group("bench", {[=](MeshBuilder& b) { AddBench(b, Vec3(14 * side, kGroundY, -12), -0.6 * side); },
@@ -715,6 +714,10 @@ XScene LevelScene() {
     quiet.push_back([=] { return Balloons(Vec3(-24 + 24 * i, kGroundY, -30 - 6 * i), 7 + uint32_t(i)); });
   for (int i = 0; i < 3; ++i)
     quiet.push_back([=] { return PrizeShelf(Vec3(-3.0 + 3.0 * i, -0.15, -4.8), uint32_t(i * 3)); });
+}
+
+// The rides, the fence and the trees far off.
+void AddDistantThings(std::deque<Item>& quiet) {
   quiet.push_back([] { return FerrisWheel(Vec3(48, 20, 105)); });
   quiet.push_back([] { return Carousel(Vec3(-60, kGroundY, 95)); });
   // The long fence behind the wall in two, for the view's culling test.
@@ -722,43 +725,48 @@ XScene LevelScene() {
                                {40, kGroundY, 6},  {-14, kGroundY, -48}, {14, kGroundY, -48}};
   for (int i = 0; i < 4; ++i) quiet.push_back([=] { return FenceSection(fencePoints[i], fencePoints[i + 1]); });
   quiet.push_back([=] { return FenceSection(fencePoints[5], fencePoints[6]); });
-  {
-    // The trees in fours, neighbours in one mesh.
-    std::vector<TreeSpot> trees;
-    Random random(11);
-    for (int i = 0; i < 22; ++i) {
-      const double a = 2 * kPi * i / 22 + random.Range(-0.1, 0.1);
-      const double r = random.Range(58, 120);
-      const Vec3 base(r * std::cos(a), kGroundY, r * std::sin(a) + 10);
-      const double height = random.Range(10, 18);
-      trees.push_back({base, height, i % 3 == 0, 100 + uint32_t(i)});
-    }
-    Random far(23);
-    for (uint32_t seed : {75u, 76u}) {
-      const double a = far.Range(0, 2 * kPi), r = far.Range(130, 160);
-      const double height = far.Range(14, 22);
-      trees.push_back({Vec3(r * std::cos(a), kGroundY, r * std::sin(a)), height, seed % 2 == 0, seed});
-    }
-    for (size_t i = 0; i < trees.size(); i += 4) {
-      const std::vector<TreeSpot> group(trees.begin() + long(i), trees.begin() + long(std::min(i + 4, trees.size())));
-      quiet.push_back([=] { return Trees(group); });
-    }
+  // The trees in fours, neighbours in one mesh.
+  std::vector<TreeSpot> trees;
+  Random random(11);
+  for (int i = 0; i < 22; ++i) {
+    const double a = 2 * kPi * i / 22 + random.Range(-0.1, 0.1);
+    const double r = random.Range(58, 120);
+    const Vec3 base(r * std::cos(a), kGroundY, r * std::sin(a) + 10);
+    const double height = random.Range(10, 18);
+    trees.push_back({base, height, i % 3 == 0, 100 + uint32_t(i)});
   }
-
-  // Flower beds make up both lists to their numbers of slots.
-  {
-    Random random(5);
-    for (int i = 0; int(casters.size()) < casterSlots || int(quiet.size()) < quietSlots; ++i) {
-      const double a = random.Range(0, 2 * kPi), r = random.Range(14, 70);
-      Vec3 at(r * std::cos(a), kGroundY, r * std::sin(a));
-      if (at.z > 0 && at.z < 52 && std::fabs(at.x) < 40) at.z -= 60;  // keep the gallery clear
-      const double radius = random.Range(1.5, 3);
-      std::deque<Item>& queue = int(casters.size()) < casterSlots ? casters : quiet;
-      queue.push_back([=] { return FlowerBed(at, radius, kBright[i % 8]); });
-    }
+  Random far(23);
+  for (uint32_t seed : {75u, 76u}) {
+    const double a = far.Range(0, 2 * kPi), r = far.Range(130, 160);
+    const double height = far.Range(14, 22);
+    trees.push_back({Vec3(r * std::cos(a), kGroundY, r * std::sin(a)), height, seed % 2 == 0, seed});
   }
+  for (size_t i = 0; i < trees.size(); i += 4) {
+    const std::vector<TreeSpot> group(trees.begin() + long(i), trees.begin() + long(std::min(i + 4, trees.size())));
+    quiet.push_back([=] { return Trees(group); });
+  }
+}
 
-  // Lamps and coloured glass.
+// Flower beds make up both lists to their numbers of slots.
+void AddFlowerBeds(LevelQueues& queues) {
+  int casterSlots = 0, quietSlots = 0;
+  for (int index = 0; index < kLevelMeshCount; ++index) {
+    if (index == kCounterIndex || index == kSkyIndex || LevelIsColourBlended(index)) continue;
+    ++(LevelCastsShadow(index) ? casterSlots : quietSlots);
+  }
+  Random random(5);
+  for (int i = 0; int(queues.casters.size()) < casterSlots || int(queues.quiet.size()) < quietSlots; ++i) {
+    const double a = random.Range(0, 2 * kPi), r = random.Range(14, 70);
+    Vec3 at(r * std::cos(a), kGroundY, r * std::sin(a));
+    if (at.z > 0 && at.z < 52 && std::fabs(at.x) < 40) at.z -= 60;  // keep the gallery clear
+    const double radius = random.Range(1.5, 3);
+    std::deque<Item>& queue = int(queues.casters.size()) < casterSlots ? queues.casters : queues.quiet;
+    queue.push_back([=] { return FlowerBed(at, radius, kBright[i % 8]); });
+  }
+}
+
+// Lamps and coloured glass.
+void AddGlows(std::deque<Item>& glows, const TrackPath& path) {
   glows.push_back([] { return StarSign(Vec3(0, 14.5, 46.5), 2.6, 0xFFE040); });
   glows.push_back([] { return StarSign(Vec3(-20, 12.5, 46.5), 1.6, 0xFF50C8); });
   glows.push_back([] { return Spire(Vec3(-18, 2.15, -22), 0.4, 1.0, 0xFF9020); });  // on the kiosk; in a caster slot
@@ -771,7 +779,11 @@ XScene LevelScene() {
     const double x0 = -5.2 + 10.4 * i / 6, x1 = -5.2 + 10.4 * (i + 1) / 6;
     glows.push_back([=] { return BulbRow(Vec3(x0, 3.2, 3.72), Vec3(x1, 3.2, 3.72), kBright[(i + 1) % 8]); });
   }
+}
 
+// One top-level frame per index, "f000" on, each taking its mesh from the
+// queue of its role.
+XScene AssembleFrames(LevelQueues& queues) {
   XScene scene;
   for (int index = 0; index < kLevelMeshCount; ++index) {
     XMesh mesh;
@@ -780,7 +792,9 @@ XScene LevelScene() {
     } else if (index == kCounterIndex) {
       mesh = Counter();
     } else {
-      std::deque<Item>& queue = LevelIsColourBlended(index) ? glows : LevelCastsShadow(index) ? casters : quiet;
+      std::deque<Item>& queue = LevelIsColourBlended(index) ? queues.glows
+                                : LevelCastsShadow(index)   ? queues.casters
+                                                            : queues.quiet;
       mesh = queue.empty() ? Globe(Vec3(0, 40, 300), 0.1, 0xFFFFFF) : queue.front()();
       if (!queue.empty()) queue.pop_front();
     }
@@ -792,6 +806,30 @@ XScene LevelScene() {
     scene.frames.push_back(std::move(frame));
   }
   return scene;
+}
+
+}  // namespace
+
+bool LevelIsColourBlended(int index) {
+  return std::find(std::begin(kColourBlended), std::end(kColourBlended), index) != std::end(kColourBlended);
+}
+
+bool LevelCastsShadow(int index) {
+  if (index >= 122 && index <= 141) return false;
+  return std::find(std::begin(kNoShadow), std::end(kNoShadow), index) == std::end(kNoShadow);
+}
+
+XScene LevelScene() {
+  static const TrackPath path;
+  LevelQueues queues;
+  AddGroundAndWalls(queues.casters, path);
+  AddShadowProps(queues.casters);
+  AddBoothAndStalls(queues.quiet);
+  AddQuietProps(queues.quiet, path);
+  AddDistantThings(queues.quiet);
+  AddFlowerBeds(queues);
+  AddGlows(queues.glows, path);
+  return AssembleFrames(queues);
 }
 
 }  // namespace makedata

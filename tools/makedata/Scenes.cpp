@@ -43,6 +43,16 @@ XAnimation SampleKeys(const std::string& target, const std::vector<uint32_t>& ti
   return a;
 }
 
+// Adds the animation set `name` of one animation: target's keys sampled
+// from pose, as SampleKeys makes them.
+void AddSampledSet(XScene& scene, const std::string& name, const std::string& target,
+                   const std::vector<uint32_t>& ticks, const std::function<Pose(uint32_t)>& pose, int kinds) {
+  XAnimationSet set;
+  set.name = name;
+  set.animations.push_back(SampleKeys(target, ticks, pose, kinds));
+  scene.animationSets.push_back(std::move(set));
+}
+
 std::vector<uint32_t> EvenTicks(uint32_t end, uint32_t step) {
   std::vector<uint32_t> ticks;
   for (uint32_t t = 0; t < end; t += step) ticks.push_back(t);
@@ -259,10 +269,7 @@ XScene SpawnScene() {
   };
   XScene scene;
   scene.frames.push_back(MakeFrame("krolik", Mat4()));
-  XAnimationSet set;
-  set.name = "comeback";
-  set.animations.push_back(SampleKeys("krolik", OneShotTicks(kSpawnTicks, 300), pose, kScale | kPosition));
-  scene.animationSets.push_back(std::move(set));
+  AddSampledSet(scene, "comeback", "krolik", OneShotTicks(kSpawnTicks, 300), pose, kScale | kPosition);
   return scene;
 }
 
@@ -288,10 +295,7 @@ XScene FallScene(int kind) {
   };
   XScene scene;
   scene.frames.push_back(MakeFrame("locator1", Mat4()));
-  XAnimationSet set;
-  set.name = "fall";
-  set.animations.push_back(SampleKeys("locator1", OneShotTicks(kFallTicks, 240), pose, kRotation | kPosition));
-  scene.animationSets.push_back(std::move(set));
+  AddSampledSet(scene, "fall", "locator1", OneShotTicks(kFallTicks, 240), pose, kRotation | kPosition);
   return scene;
 }
 
@@ -475,10 +479,7 @@ XScene GunScene(const WeaponInfo& weapon) {
   ticks.erase(std::remove_if(ticks.begin(), ticks.end(), [&](uint32_t t) { return t > weapon.fireTicks; }),
               ticks.end());
 
-  XAnimationSet set;
-  set.name = "fire";
-  set.animations.push_back(SampleKeys(weapon.gunFrame, ticks, pose, kPosition));
-  scene.animationSets.push_back(std::move(set));
+  AddSampledSet(scene, "fire", weapon.gunFrame, ticks, pose, kPosition);
   return scene;
 }
 
@@ -492,10 +493,7 @@ XScene GunDownScene(const WeaponInfo& weapon) {
   };
   XScene scene;
   scene.frames.push_back(MakeFrame(weapon.downFrame, Mat4::Translation(weapon.rest)));
-  XAnimationSet set;
-  set.name = "lower";
-  set.animations.push_back(SampleKeys(weapon.downFrame, OneShotTicks(kGunDownTicks, 144), pose, kRotation | kPosition));
-  scene.animationSets.push_back(std::move(set));
+  AddSampledSet(scene, "lower", weapon.downFrame, OneShotTicks(kGunDownTicks, 144), pose, kRotation | kPosition);
   return scene;
 }
 
@@ -539,10 +537,7 @@ XScene ProjectileFallScene(const WeaponInfo& weapon) {
   XFrame f = MakeFrame("shar", Mat4::Translation(kSphereCentre));
   f.meshes.push_back(BallMesh(weapon, Vec3()));
   scene.frames.push_back(std::move(f));
-  XAnimationSet set;
-  set.name = "drop";
-  set.animations.push_back(SampleKeys("shar", OneShotTicks(end, 240), pose, kScale | kPosition));
-  scene.animationSets.push_back(std::move(set));
+  AddSampledSet(scene, "drop", "shar", OneShotTicks(end, 240), pose, kScale | kPosition);
   return scene;
 }
 

@@ -47,6 +47,16 @@ uint32_t MeshBuilder::Vertex(const Mat4& place, const Vec3& p, const Vec3& n, do
   return uint32_t(mesh_.positions.size() - 1);
 }
 
+void MeshBuilder::GridTriangles(uint32_t first, int rows, int columns, int material) {
+  const uint32_t row = uint32_t(columns + 1);
+  for (int i = 0; i < rows; ++i)
+    for (int j = 0; j < columns; ++j) {
+      const uint32_t a = first + uint32_t(i) * row + uint32_t(j);
+      Triangle(a, a + 1, a + row, material);
+      Triangle(a + 1, a + row + 1, a + row, material);
+    }
+}
+
 void MeshBuilder::Triangle(uint32_t a, uint32_t b, uint32_t c, int material) {
   const Vec3& pa = mesh_.positions[a];
   const Vec3 face = Cross(mesh_.positions[b] - pa, mesh_.positions[c] - pa);
@@ -70,13 +80,7 @@ void MeshBuilder::SphereBand(const Mat4& place, int material, double fromAngle, 
       Vertex(place, p, inward ? -p : p, double(j) / slices, double(i) / stacks);
     }
   }
-  const uint32_t row = uint32_t(slices + 1);
-  for (int i = 0; i < stacks; ++i)
-    for (int j = 0; j < slices; ++j) {
-      const uint32_t a = first + uint32_t(i) * row + uint32_t(j);
-      Triangle(a, a + 1, a + row, material);
-      Triangle(a + 1, a + row + 1, a + row, material);
-    }
+  GridTriangles(first, stacks, slices, material);
 }
 
 void MeshBuilder::Ellipsoid(const Mat4& place, int material, int slices, int stacks) {
@@ -115,12 +119,7 @@ void MeshBuilder::Cylinder(const Mat4& place, int material, int slices, double b
       Vertex(place, Vec3(r * std::cos(az), i, r * std::sin(az)), n, double(j) / slices, 1.0 - i);
     }
   }
-  const uint32_t row = uint32_t(slices + 1);
-  for (int j = 0; j < slices; ++j) {
-    const uint32_t a = first + uint32_t(j);
-    Triangle(a, a + 1, a + row, material);
-    Triangle(a + 1, a + row + 1, a + row, material);
-  }
+  GridTriangles(first, 1, slices, material);
   for (int end = 0; end <= 1; ++end) {
     const double r = end == 0 ? bottom : top;
     if (r <= 0 || (end == 0 ? !capBottom : !capTop)) continue;
@@ -192,13 +191,7 @@ void MeshBuilder::Torus(const Mat4& place, int material, double tube, int ringSl
       Vertex(place, centre + n * tube, n, double(i) / ringSlices, double(j) / tubeSlices);
     }
   }
-  const uint32_t row = uint32_t(tubeSlices + 1);
-  for (int i = 0; i < ringSlices; ++i)
-    for (int j = 0; j < tubeSlices; ++j) {
-      const uint32_t a = first + uint32_t(i) * row + uint32_t(j);
-      Triangle(a, a + 1, a + row, material);
-      Triangle(a + 1, a + row + 1, a + row, material);
-    }
+  GridTriangles(first, ringSlices, tubeSlices, material);
 }
 
 void MeshBuilder::LitEllipsoid(const Mat4& place, int material, const Vec3& light, const Vec3& eye, int slices,

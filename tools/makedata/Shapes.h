@@ -75,6 +75,9 @@ class MeshBuilder {
  private:
   uint32_t Vertex(const Mat4& place, const Vec3& p, const Vec3& n, double u, double v);
   void Triangle(uint32_t a, uint32_t b, uint32_t c, int material);
+  // The two triangles of each cell of a grid of (rows + 1) x (columns + 1)
+  // vertices laid out row by row from `first`.
+  void GridTriangles(uint32_t first, int rows, int columns, int material);
 
   XMesh mesh_;
   double uScale_ = 1, vScale_ = 1, uOffset_ = 0, vOffset_ = 0;

@@ -13,6 +13,33 @@ namespace {
 float Smooth(float t) { return t * t * (3.0f - 2.0f * t); }
 float Lerp(float a, float b, float t) { return a + (b - a) * t; }
 
+// A sound `length` seconds long whose sample at t seconds is sample(t),
+// normalised to `peak`.
+template <typename Sample>
+Wave Synthesise(float length, float peak, Sample sample) {
+  Wave out(Samples(length), 0.0f);
+  for (size_t i = 0; i < out.size(); ++i) out[i] = sample(float(i) / kSampleRate);
+  NormalisePeak(out, peak);
+  return out;
+}
+
+// Adds strike(t) to the sound from `start` seconds on, for t up to
+// `duration` seconds.
+template <typename Strike>
+void AddStrike(Wave& out, size_t start, float duration, Strike strike) {
+  for (size_t i = start; i < out.size(); ++i) {
+    const float t = float(i - start) / kSampleRate;
+    if (t > duration) break;
+    out[i] += strike(t);
+  }
+}
+
+// Fades the ends of a sound made of strikes, so that it starts and stops
+// without a click.
+void FadeEnds(Wave& out, float length) {
+  for (size_t i = 0; i < out.size(); ++i) out[i] *= Envelope(float(i) / kSampleRate, length, 0.0f, 0.0f);
+}
+
 // Band-limited sawtooth step correction (polyBLEP), so high cries do not alias.
 float PolyBlep(float t, float dt) {
   if (t < dt) {
@@ -125,17 +152,13 @@ const Voice kVoices[31] = {
 // A comeback: a bubbly rising "bloop".
 Wave Pop(int variant) {
   const float base = 180.0f * std::pow(1.26f, float(variant));
-  Wave out(Samples(0.32f), 0.0f);
   float phase = 0.0f;
-  for (size_t i = 0; i < out.size(); ++i) {
-    const float t = float(i) / kSampleRate;
+  return Synthesise(0.32f, 0.7f, [&](float t) {
     const float pitch = base * std::pow(4.0f, std::min(1.0f, t / 0.12f));
     phase += pitch / kSampleRate;
     const float tone = std::sin(kTwoPi * phase) + 0.3f * std::sin(2.0f * kTwoPi * phase);
-    out[i] = tone * Envelope(t, 0.32f, 0.005f, 0.09f);
-  }
-  NormalisePeak(out, 0.7f);
-  return out;
+    return tone * Envelope(t, 0.32f, 0.005f, 0.09f);
+  });
 }
 
 // A cart on the track: rumble and the clack of wheels over rail joints, as a
@@ -202,20 +225,17 @@ Wave Fall(int variant) {
   const float pitch = 70.0f + 18.0f * variant;
   float bounceAt = 0.0f, gap = 0.24f - 0.02f * variant, level = 1.0f;
   while (bounceAt < length - 0.05f && level > 0.05f) {
-    const size_t start = Samples(bounceAt);
-    for (size_t i = start; i < out.size(); ++i) {
-      const float t = float(i - start) / kSampleRate;
-      if (t > 0.2f) break;
+    AddStrike(out, Samples(bounceAt), 0.2f, [&](float t) {
       const float bend = pitch * (1.0f + 1.5f * std::exp(-t / 0.01f));
       const float thump = std::sin(kTwoPi * bend * t) * std::exp(-t / 0.05f);
       const float knock = dull.Process(noise.Next()) * std::exp(-t / 0.012f);
-      out[i] += level * (thump + 1.6f * knock);
-    }
+      return level * (thump + 1.6f * knock);
+    });
     bounceAt += gap;
     gap *= 0.6f;
     level *= 0.45f;
   }
-  for (size_t i = 0; i < out.size(); ++i) out[i] *= Envelope(float(i) / kSampleRate, length, 0.0f, 0.0f);
+  FadeEnds(out, length);
   NormalisePeak(out, 0.75f);
   return out;
 }
@@ -223,18 +243,15 @@ Wave Fall(int variant) {
 // Bazooka: the hiss of the rocket and a thump.
 Wave BazookaShot() {
   const float length = 0.42f;
-  Wave out(Samples(length), 0.0f);
   Noise noise(5001u);
   Biquad hiss = Biquad::BandPass(1200.0f, 1.2f);
-  for (size_t i = 0; i < out.size(); ++i) {
-    const float t = float(i) / kSampleRate;
-    if (i % 32 == 0) hiss.RetuneBandPass(900.0f + 3000.0f * t, 1.2f);
+  size_t sample = 0;
+  return Synthesise(length, 0.85f, [&](float t) {
+    if (sample++ % 32 == 0) hiss.RetuneBandPass(900.0f + 3000.0f * t, 1.2f);
     const float thump = std::sin(kTwoPi * (60.0f + 120.0f * std::exp(-t / 0.03f)) * t) * std::exp(-t / 0.06f);
-    out[i] = (1.1f * hiss.Process(noise.Next()) * Envelope(t, length, 0.01f, 0.12f) + thump) *
-             Envelope(t, length, 0.0f, 0.0f);
-  }
-  NormalisePeak(out, 0.85f);
-  return out;
+    return (1.1f * hiss.Process(noise.Next()) * Envelope(t, length, 0.01f, 0.12f) + thump) *
+           Envelope(t, length, 0.0f, 0.0f);
+  });
 }
 
 // Machine gun: a short rattle of cracks.
@@ -244,17 +261,14 @@ Wave MachineGunShot() {
   Noise noise(5002u);
   for (int k = 0; k < 4; ++k) {
     Biquad crack = Biquad::HighPass(1200.0f, 0.7f);
-    const size_t start = Samples(0.085f * k);
     const float level = 1.0f - 0.12f * k;
-    for (size_t i = start; i < out.size(); ++i) {
-      const float t = float(i - start) / kSampleRate;
-      if (t > 0.12f) break;
+    AddStrike(out, Samples(0.085f * k), 0.12f, [&](float t) {
       const float snap = crack.Process(noise.Next()) * std::exp(-t / 0.012f);
       const float body = std::sin(kTwoPi * 110.0f * t) * std::exp(-t / 0.03f);
-      out[i] += level * (1.4f * snap + 0.8f * body);
-    }
+      return level * (1.4f * snap + 0.8f * body);
+    });
   }
-  for (size_t i = 0; i < out.size(); ++i) out[i] *= Envelope(float(i) / kSampleRate, length, 0.0f, 0.0f);
+  FadeEnds(out, length);
   NormalisePeak(out, 0.85f);
   return out;
 }
@@ -262,35 +276,27 @@ Wave MachineGunShot() {
 // Cannon: a deep boom.
 Wave CannonShot() {
   const float length = 0.44f;
-  Wave out(Samples(length), 0.0f);
   Noise noise(5003u);
   Biquad rumble = Biquad::LowPass(600.0f, 0.9f);
-  for (size_t i = 0; i < out.size(); ++i) {
-    const float t = float(i) / kSampleRate;
+  return Synthesise(length, 0.9f, [&](float t) {
     const float boom = std::sin(kTwoPi * (45.0f + 100.0f * std::exp(-t / 0.04f)) * t);
-    out[i] = (boom * std::exp(-t / 0.15f) + 1.5f * rumble.Process(noise.Next()) * std::exp(-t / 0.09f)) *
-             Envelope(t, length, 0.001f, 0.0f);
-  }
-  NormalisePeak(out, 0.9f);
-  return out;
+    return (boom * std::exp(-t / 0.15f) + 1.5f * rumble.Process(noise.Next()) * std::exp(-t / 0.09f)) *
+           Envelope(t, length, 0.001f, 0.0f);
+  });
 }
 
 // A ricochet: a metallic ring gliding down.
 Wave Ricochet() {
   const float length = 0.28f;
-  Wave out(Samples(length), 0.0f);
   Noise noise(5004u);
   float p1 = 0, p2 = 0, p3 = 0;
-  for (size_t i = 0; i < out.size(); ++i) {
-    const float t = float(i) / kSampleRate;
+  return Synthesise(length, 0.7f, [&](float t) {
     const float f = 2600.0f - 1300.0f * (t / length);
     p1 += f / kSampleRate, p2 += 2.76f * f / kSampleRate, p3 += 0.5f * f / kSampleRate;
     const float ring = std::sin(kTwoPi * p1) + 0.35f * std::sin(kTwoPi * p2) + 0.3f * std::sin(kTwoPi * p3);
     const float click = noise.Next() * std::exp(-t / 0.003f);
-    out[i] = (ring * Envelope(t, length, 0.002f, 0.09f) + click);
-  }
-  NormalisePeak(out, 0.7f);
-  return out;
+    return ring * Envelope(t, length, 0.002f, 0.09f) + click;
+  });
 }
 
 // The menu click: two quick ticks.
@@ -299,14 +305,11 @@ Wave Click() {
   Wave out(Samples(length), 0.0f);
   Noise noise(5005u);
   for (float start : {0.0f, 0.06f}) {
-    const size_t begin = Samples(start);
-    for (size_t i = begin; i < out.size(); ++i) {
-      const float t = float(i - begin) / kSampleRate;
-      if (t > 0.05f) break;
-      out[i] += std::sin(kTwoPi * 1800.0f * t) * std::exp(-t / 0.012f) + 0.5f * noise.Next() * std::exp(-t / 0.002f);
-    }
+    AddStrike(out, Samples(start), 0.05f, [&](float t) {
+      return std::sin(kTwoPi * 1800.0f * t) * std::exp(-t / 0.012f) + 0.5f * noise.Next() * std::exp(-t / 0.002f);
+    });
   }
-  for (size_t i = 0; i < out.size(); ++i) out[i] *= Envelope(float(i) / kSampleRate, length, 0.0f, 0.0f);
+  FadeEnds(out, length);
   NormalisePeak(out, 0.6f);
   return out;
 }
