@@ -17,6 +17,20 @@ char* CopyText(const char* text) {
   return copy;
 }
 
+// A new frame or mesh part named after the object; nothing when memory runs
+// out.
+template <typename Record>
+HRESULT NewNamedRecord(IDirectXFileObject* object, Record** record) {
+  *record = new (std::nothrow) Record;
+  if (!*record) return E_OUTOFMEMORY;
+  HRESULT hr = ReadObjectName(object, &(*record)->Name);
+  if (FAILED(hr)) {
+    delete *record;
+    *record = nullptr;
+  }
+  return hr;
+}
+
 // Walks the frames below root with the sphere's matrices (Transform times
 // parent, no Placement) and hands each non-origin vertex, moved, to visit.
 template <typename Visit>
@@ -137,13 +151,9 @@ HRESULT AnimatedModel::LoadFrames(IDirectXFileData* data, ModelRoot* root, Model
   if (IsDataOfType(data, TID_D3DRMAnimation)) return LoadAnimation(data, root, parent);
   if (!IsDataOfType(data, TID_D3DRMFrame)) return S_OK;
 
-  ModelFrame* frame = new (std::nothrow) ModelFrame;
-  if (!frame) return E_OUTOFMEMORY;
-  HRESULT hr = ReadObjectName(data, &frame->Name);
-  if (FAILED(hr)) {
-    delete frame;
-    return hr;
-  }
+  ModelFrame* frame = nullptr;
+  HRESULT hr = NewNamedRecord(data, &frame);
+  if (FAILED(hr)) return hr;
   parent->AddChild(frame);
   return ForEachChildData(data, [&](IDirectXFileData* child) { return LoadFrames(child, root, frame); });
 }
@@ -288,13 +298,9 @@ HRESULT AnimatedModel::ReadAnimationKey(IDirectXFileData* data, ModelFrame* node
 }
 
 HRESULT AnimatedModel::LoadMesh(IDirectXFileData* data, ModelFrame* parent) {
-  ModelMeshPart* part = new (std::nothrow) ModelMeshPart;
-  if (!part) return E_OUTOFMEMORY;
-  HRESULT hr = ReadObjectName(data, &part->Name);
-  if (FAILED(hr)) {
-    delete part;
-    return hr;
-  }
+  ModelMeshPart* part = nullptr;
+  HRESULT hr = NewNamedRecord(data, &part);
+  if (FAILED(hr)) return hr;
 
   ID3DXBuffer* adjacency = nullptr;
   ID3DXBuffer* materials = nullptr;
