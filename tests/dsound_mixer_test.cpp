@@ -10,14 +10,17 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/ManualSoundOutput.h"
+
 namespace {
 
 class ManualDevice : public ::testing::Test {
  protected:
   void SetUp() override {
-    DSoundUseManualOutput(true);
-    ASSERT_EQ(DirectSoundCreate(nullptr, &ds_, nullptr), DS_OK);
-    DSoundUseManualOutput(false);
+    {
+      ManualSoundOutput manual;
+      ASSERT_EQ(DirectSoundCreate(nullptr, &ds_, nullptr), DS_OK);
+    }
     ASSERT_EQ(ds_->SetCooperativeLevel(nullptr, DSSCL_PRIORITY), DS_OK);
   }
   void TearDown() override {
@@ -226,9 +229,10 @@ TEST_F(ManualDevice, CreationChecksFormatAndSize) {
   EXPECT_NE(Make(100, 2, 16, 44100), nullptr);
   // Without a cooperative level no buffer is made.
   IDirectSound* other = nullptr;
-  DSoundUseManualOutput(true);
-  ASSERT_EQ(DirectSoundCreate(nullptr, &other, nullptr), DS_OK);
-  DSoundUseManualOutput(false);
+  {
+    ManualSoundOutput manual;
+    ASSERT_EQ(DirectSoundCreate(nullptr, &other, nullptr), DS_OK);
+  }
   DSBUFFERDESC d{};
   d.dwSize = sizeof(d);
   d.dwFlags = DSBCAPS_PRIMARYBUFFER;

@@ -12,6 +12,7 @@
 
 #include "platform/win32/win_sdl.h"
 #include "tests/render/RenderTestDevice.h"
+#include "tests/support/ManualSoundOutput.h"
 
 namespace {
 
@@ -30,10 +31,11 @@ TEST(DSoundFocus, MutedWhileTheWindowIsNotInFocus) {
   HWND window = screen.Window;
   ASSERT_NE(GetSdlWindow(window), nullptr);
 
-  DSoundUseManualOutput(true);
   IDirectSound* ds = nullptr;
-  ASSERT_EQ(DirectSoundCreate(nullptr, &ds, nullptr), DS_OK);
-  DSoundUseManualOutput(false);
+  {
+    ManualSoundOutput manual;
+    ASSERT_EQ(DirectSoundCreate(nullptr, &ds, nullptr), DS_OK);
+  }
   ASSERT_EQ(ds->SetCooperativeLevel(window, DSSCL_PRIORITY), DS_OK);
   WAVEFORMATEX format{WAVE_FORMAT_PCM, 1, 22050, 44100, 2, 16, 0};
   DSBUFFERDESC desc{};

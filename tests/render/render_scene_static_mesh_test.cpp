@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "../win32_files_temp_folder.h"
+#include "tests/support/TempFolder.h"
 #include "scene/StaticMesh.h"
 #include "tests/render/RenderTestDevice.h"
 
