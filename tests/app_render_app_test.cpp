@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "app/AppTimer.h"
+#include "tests/support/FakeClock.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/RecordingApp.h"
 #include "tests/support/StubDirect3D.h"
-#include "tests/support/FakeClock.h"
 
 using stub::CallLog;
 using stub::Mode;

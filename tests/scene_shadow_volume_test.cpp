@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "tests/support/StubDevice.h"
 #include "scene/ShadowVolume.h"
+#include "tests/support/StubDevice.h"
 
 namespace {
 

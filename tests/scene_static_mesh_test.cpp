@@ -6,9 +6,9 @@
 
 #include <cmath>
 
-#include "tests/support/StubDevice.h"
 #include "scene/StaticMesh.h"
 #include "scene/TextureCache.h"
+#include "tests/support/StubDevice.h"
 #include "tests/support/TempFolder.h"
 
 namespace {

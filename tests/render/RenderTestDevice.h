@@ -11,6 +11,8 @@
 #include <cstring>
 #include <vector>
 
+#include "tests/support/WindowedPresent.h"
+
 class RenderTestDevice {
  public:
   RenderTestDevice() = default;
@@ -33,21 +35,8 @@ class RenderTestDevice {
     return ::testing::AssertionSuccess();
   }
 
-  // A windowed device on the window: one X8R8G8B8 back buffer of the given
-  // size and a D24S8 depth and stencil buffer.
-  D3DPRESENT_PARAMETERS Windowed(UINT width, UINT height) const {
-    D3DPRESENT_PARAMETERS present{};
-    present.BackBufferWidth = width;
-    present.BackBufferHeight = height;
-    present.BackBufferFormat = D3DFMT_X8R8G8B8;
-    present.BackBufferCount = 1;
-    present.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    present.hDeviceWindow = Window;
-    present.Windowed = TRUE;
-    present.EnableAutoDepthStencil = TRUE;
-    present.AutoDepthStencilFormat = D3DFMT_D24S8;
-    return present;
-  }
+  // A windowed device on the window (see WindowedPresent).
+  D3DPRESENT_PARAMETERS Windowed(UINT width, UINT height) const { return WindowedPresent(width, height, Window); }
 
   // The device on the open window, with the caller's present parameters.
   ::testing::AssertionResult CreateDevice(D3DPRESENT_PARAMETERS present,

@@ -5,12 +5,12 @@
 #include <sys/stat.h>
 
 #include <cstdint>
-#include <fstream>
 #include <memory>
 #include <string>
 
 #include "game/MenuOverlay.h"
 #include "support/Settings.h"
+#include "tests/render/PictureTextures.h"
 #include "tests/render/RenderTestDevice.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TgaFile.h"
@@ -45,21 +45,11 @@ class MenuRender : public TempFolderTest, protected RenderTestDevice {
   void TearDown() override {
     Overlay->ReleaseVolatileResources();
     Overlay->DestroyDeviceResources();
-    // Textures outlive their pictures; let them go so the device can close.
-    auto release = [](ScreenImage* image) {
-      if (image && image->Texture) image->Texture->Release();
-      if (image) image->Texture = nullptr;
-    };
-    for (MenuButton& button : Overlay->Buttons) {
-      release(button.Image);
-      release(button.HighlightImage);
-    }
-    for (ScreenImage* image : {Overlay->GameOverImage, Overlay->ResumeImage, Overlay->ResumeHighlightImage,
-                               Overlay->CursorImage0, Overlay->CursorImage1, Overlay->PauseImage,
-                               Overlay->HelpImage, Overlay->CreditsImage, Overlay->Options->TitleImage})
-      release(image);
-    for (OptionRow& row : Overlay->Options->Rows)
-      for (ScreenImage* image : {row.Image0, row.HighlightImage0, row.Image1, row.HighlightImage1}) release(image);
+    for (MenuButton& button : Overlay->Buttons) ReleasePictureTextures({button.Image, button.HighlightImage});
+    ReleasePictureTextures({Overlay->GameOverImage, Overlay->ResumeImage, Overlay->ResumeHighlightImage,
+                            Overlay->CursorImage0, Overlay->CursorImage1, Overlay->PauseImage, Overlay->HelpImage,
+                            Overlay->CreditsImage});
+    ReleasePictureTextures(*Overlay->Options);
     Overlay.reset();
     EXPECT_EQ(CloseDevice(), 0u);
     TempFolderTest::TearDown();

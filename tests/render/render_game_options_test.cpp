@@ -5,11 +5,11 @@
 #include <sys/stat.h>
 
 #include <cstdint>
-#include <fstream>
 #include <string>
 
 #include "game/OptionsScreen.h"
 #include "support/Settings.h"
+#include "tests/render/PictureTextures.h"
 #include "tests/render/RenderTestDevice.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TgaFile.h"
@@ -53,14 +53,7 @@ class OptionsRender : public TempFolderTest, protected RenderTestDevice {
   void TearDown() override {
     Screen.ReleaseVolatileResources();
     Screen.DestroyDeviceResources();
-    // Textures outlive their pictures; let them go so the device can close.
-    auto release = [](ScreenImage* image) {
-      if (image && image->Texture) image->Texture->Release();
-      if (image) image->Texture = nullptr;
-    };
-    for (OptionRow& row : Screen.Rows)
-      for (ScreenImage* image : {row.Image0, row.HighlightImage0, row.Image1, row.HighlightImage1}) release(image);
-    release(Screen.TitleImage);
+    ReleasePictureTextures(Screen);
     EXPECT_EQ(CloseDevice(), 0u);
     TempFolderTest::TearDown();
   }

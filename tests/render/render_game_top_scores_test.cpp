@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <windows.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 

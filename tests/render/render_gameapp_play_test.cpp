@@ -25,8 +25,8 @@
 #include "gameapp/GameApp.h"
 #include "support/Settings.h"
 #include "tests/support/FakeClock.h"
-#include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/GeneratedData.h"
+#include "tests/support/MessageBoxRecorder.h"
 
 // The test reads the generated pictures itself to compare the screen with them.
 #define STB_IMAGE_STATIC

@@ -9,9 +9,9 @@
 
 #include <string>
 
-#include "tests/support/TempFolder.h"
 #include "scene/StaticMesh.h"
 #include "tests/render/RenderTestDevice.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
