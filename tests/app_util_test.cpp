@@ -1,7 +1,6 @@
 // Media-file lookup, registry values, text conversions and GUID text.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "app/AppUtil.h"

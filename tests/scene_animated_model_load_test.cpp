@@ -1,12 +1,8 @@
 // Loading .x models into frame trees: tree order, names, keys, animation
 // errors, materials, skins, bounding spheres and the real-world files.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <cmath>
-#include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 

@@ -3,12 +3,11 @@
 // real-world skinned file, asserted on pixels.
 #include <SDL.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -123,8 +122,10 @@ TEST_F(ModelDraw, TexturedModelDrawsItsTextureThroughTheCache) {
                                       0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0};
   std::string picture = textures + "/grass_model_test.tga";
   std::ofstream(picture, std::ios::binary).write(reinterpret_cast<const char*>(tga), sizeof tga);
-  auto inFolder = std::make_unique<CurrentFolder>(folder_.Path());
-  auto model = Load(R"(
+  std::unique_ptr<AnimatedModel> model;
+  {
+    CurrentFolder inFolder(folder_.Path());
+    model = Load(R"(
 Frame Ground {
   Mesh { 4; -0.5;-0.5;0.5;, -0.5;0.5;0.5;, 0.5;0.5;0.5;, 0.5;-0.5;0.5;; 2; 3; 0,1,2;, 3; 0,2,3;;
     MeshTextureCoords { 4; 0;1;, 0;0;, 1;0;, 1;1;; }
@@ -135,7 +136,7 @@ Frame Missing {
     MeshMaterialList { 1; 1; 0;; Material { 1;0;0;1;; 1; 0;0;0;; 0;0;0;; TextureFilename { "absent_model_test.tga"; } } } }
 }
 )");
-  inFolder.reset();
+  }
   ModelMeshPart* ground = model->Roots->FindFrame("Ground")->MeshParts;
   ASSERT_NE(nullptr, ground->Textures[0]);
   EXPECT_EQ(ground->Textures[0], TextureCache::Instance()->Get(".\\Textures\\grass_model_test.tga"));
