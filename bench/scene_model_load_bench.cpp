@@ -11,11 +11,11 @@
 
 #include "bench/BenchFiles.h"
 #include "scene/AnimatedModel.h"
-#include "tests/d3dx_test_device.h"
+#include "tests/support/StubDevice.h"
 
 namespace {
 
-std::unique_ptr<AnimatedModel> Loaded(d3dxtest::TestDevice* device, const std::string& path) {
+std::unique_ptr<AnimatedModel> Loaded(stub::Device* device, const std::string& path) {
   std::unique_ptr<AnimatedModel> model(new AnimatedModel("unused.x", device));
   model->FilePath = path;
   model->Load();
@@ -24,7 +24,7 @@ std::unique_ptr<AnimatedModel> Loaded(d3dxtest::TestDevice* device, const std::s
 
 void BM_LoadEveryModel(benchmark::State& state) {
   std::vector<std::string> files = ModelFiles();
-  d3dxtest::TestDevice device;
+  stub::Device device;
   int failed = 0;
   for (auto _ : state) {
     failed = 0;
@@ -42,7 +42,7 @@ BENCHMARK(BM_LoadEveryModel)->Unit(benchmark::kMillisecond);
 
 // One clock step of every model, as the game advances its track and paths.
 void BM_AdvanceTimeOfEveryModel(benchmark::State& state) {
-  d3dxtest::TestDevice device;
+  stub::Device device;
   std::vector<std::unique_ptr<AnimatedModel>> models;
   size_t nodes = 0;
   for (const std::string& f : ModelFiles()) {
@@ -59,7 +59,7 @@ BENCHMARK(BM_AdvanceTimeOfEveryModel)->Unit(benchmark::kMicrosecond);
 // The thirty track-frame lookups of one frame of play, by short walk and
 // by full search, on the largest model.
 void BM_FrameLookups(benchmark::State& state) {
-  d3dxtest::TestDevice device;
+  stub::Device device;
   std::unique_ptr<AnimatedModel> largest;
   size_t largestSize = 0;
   for (const std::string& f : ModelFiles()) {

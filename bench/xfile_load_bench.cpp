@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "bench/BenchFiles.h"
-#include "tests/d3dx_test_device.h"
+#include "tests/support/StubDevice.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ BENCHMARK(BM_ReadEveryObject)->Unit(benchmark::kMillisecond);
 
 void BM_LoadMeshFromX(benchmark::State& state) {
   std::vector<std::string> files = ModelFiles();
-  d3dxtest::TestDevice device;
+  stub::Device device;
   for (auto _ : state) {
     for (const std::string& path : files) {
       ID3DXMesh* mesh = nullptr;
@@ -78,7 +78,7 @@ BENCHMARK(BM_LoadMeshFromX)->Unit(benchmark::kMillisecond);
 
 // One ray against the largest of the files' meshes.
 void BM_IntersectLargestMesh(benchmark::State& state) {
-  d3dxtest::TestDevice device;
+  stub::Device device;
   ID3DXMesh* largest = nullptr;
   for (const std::string& path : ModelFiles()) {
     ID3DXMesh* mesh = nullptr;

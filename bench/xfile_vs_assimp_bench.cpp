@@ -22,15 +22,15 @@
 
 #include "bench/BenchFiles.h"
 #include "scene/AnimatedModel.h"
-#include "tests/d3dx_test_device.h"
+#include "tests/support/StubDevice.h"
 
 namespace {
 
 // The post-processing that gives Assimp's output the shape of ours.
 constexpr unsigned kIndexedTriangles = aiProcess_Triangulate | aiProcess_JoinIdenticalVertices;
 
-d3dxtest::TestDevice& Device() {
-  static d3dxtest::TestDevice device;
+stub::Device& Device() {
+  static stub::Device device;
   return device;
 }
 

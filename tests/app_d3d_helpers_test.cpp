@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app/D3DHelpers.h"
-#include "d3dx_test_device.h"
-#include "win32_files_temp_folder.h"
+#include "tests/support/StubDevice.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -171,59 +171,17 @@ TEST(ViewCamera, DefaultsAndViews) {
   EXPECT_EQ(camera.GetBillboardMatrix()._41, 0.0f);
 }
 
-// A 4 x 2 texture in memory with a row pitch wider than the row.
-class MemoryTexture final : public IDirect3DTexture8 {
- public:
-  MemoryTexture(D3DFORMAT format, size_t texelBytes) : format(format), texelBytes(texelBytes), bytes(2 * kPitch) {}
-  static constexpr int kPitch = 20;
-  HRESULT QueryInterface(REFIID, void** object) override {
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return 1; }
-  ULONG Release() override { return 1; }
-  HRESULT GetDevice(IDirect3DDevice8**) override { return E_NOTIMPL; }
-  HRESULT SetPrivateData(REFGUID, const void*, DWORD, DWORD) override { return E_NOTIMPL; }
-  HRESULT GetPrivateData(REFGUID, void*, DWORD*) override { return E_NOTIMPL; }
-  HRESULT FreePrivateData(REFGUID) override { return E_NOTIMPL; }
-  DWORD SetPriority(DWORD) override { return 0; }
-  DWORD GetPriority() override { return 0; }
-  void PreLoad() override {}
-  D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
-  DWORD SetLOD(DWORD) override { return 0; }
-  DWORD GetLOD() override { return 0; }
-  DWORD GetLevelCount() override { return 1; }
-  HRESULT GetLevelDesc(UINT, D3DSURFACE_DESC* desc) override {
-    std::memset(desc, 0, sizeof *desc);
-    desc->Format = format;
-    desc->Width = 4;
-    desc->Height = 2;
-    return D3D_OK;
-  }
-  HRESULT GetSurfaceLevel(UINT, IDirect3DSurface8**) override { return E_NOTIMPL; }
-  HRESULT LockRect(UINT, D3DLOCKED_RECT* locked, const RECT*, DWORD) override {
-    locked->pBits = bytes.data();
-    locked->Pitch = kPitch;
-    ++locks;
-    return D3D_OK;
-  }
-  HRESULT UnlockRect(UINT) override {
-    --locks;
-    return D3D_OK;
-  }
-  HRESULT AddDirtyRect(const RECT*) override { return D3D_OK; }
-
-  void Set(int x, int y, DWORD value) { std::memcpy(&bytes[y * kPitch + x * texelBytes], &value, texelBytes); }
-  DWORD Get(int x, int y) const {
-    DWORD value = 0;
-    std::memcpy(&value, &bytes[y * kPitch + x * texelBytes], texelBytes);
-    return value;
-  }
-  D3DFORMAT format;
-  size_t texelBytes;
-  std::vector<BYTE> bytes;
-  int locks = 0;
-};
+// A 4 x 2 texture with a row pitch wider than the row, and its texels.
+constexpr UINT kPitch = 20;
+stub::Texture Texture4x2(D3DFORMAT format) { return stub::Texture(4, 2, 1, 0, format, D3DPOOL_MANAGED, kPitch); }
+void SetTexel(stub::Texture& texture, int x, int y, size_t texelBytes, DWORD value) {
+  std::memcpy(&texture.Bytes()[y * kPitch + x * texelBytes], &value, texelBytes);
+}
+DWORD Texel(stub::Texture& texture, int x, int y, size_t texelBytes) {
+  DWORD value = 0;
+  std::memcpy(&value, &texture.Bytes()[y * kPitch + x * texelBytes], texelBytes);
+  return value;
+}
 
 TEST(D3DHelpers, ColorKeyClearsMatchingTexels) {
   const DWORD key = 0xFFFF00FF;  // magenta
@@ -237,17 +195,18 @@ TEST(D3DHelpers, ColorKeyClearsMatchingTexels) {
       {D3DFMT_A8R8G8B8, 4, 0xFFFF00FF, 0xFFFF00FE},
   };
   for (const Case& c : cases) {
-    MemoryTexture texture(c.format, c.texelBytes);
+    stub::Texture texture = Texture4x2(c.format);
     for (int y = 0; y < 2; ++y)
-      for (int x = 0; x < 4; ++x) texture.Set(x, y, (x + y) % 2 ? c.keyed : c.other);
-    texture.bytes[MemoryTexture::kPitch - 1] = 0x5A;  // beyond the row: untouched
+      for (int x = 0; x < 4; ++x) SetTexel(texture, x, y, c.texelBytes, (x + y) % 2 ? c.keyed : c.other);
+    texture.Bytes()[kPitch - 1] = 0x5A;  // beyond the row: untouched
     ASSERT_EQ(ApplyColorKey(&texture, key), S_OK) << c.format;
     for (int y = 0; y < 2; ++y)
-      for (int x = 0; x < 4; ++x) EXPECT_EQ(texture.Get(x, y), (x + y) % 2 ? 0u : c.other) << c.format;
-    EXPECT_EQ(texture.bytes[MemoryTexture::kPitch - 1], 0x5A);
+      for (int x = 0; x < 4; ++x)
+        EXPECT_EQ(Texel(texture, x, y, c.texelBytes), (x + y) % 2 ? 0u : c.other) << c.format;
+    EXPECT_EQ(texture.Bytes()[kPitch - 1], 0x5A);
     EXPECT_EQ(texture.locks, 0);
   }
-  MemoryTexture other(D3DFMT_R5G6B5, 2);
+  stub::Texture other = Texture4x2(D3DFMT_R5G6B5);
   EXPECT_EQ(ApplyColorKey(&other, key), E_FAIL);
   EXPECT_EQ(other.locks, 0);
 }
@@ -255,7 +214,7 @@ TEST(D3DHelpers, ColorKeyClearsMatchingTexels) {
 using ShaderFiles = TempFolderTest;
 
 TEST_F(ShaderFiles, NoVertexShadersOnThisDevice) {
-  d3dxtest::TestDevice device;
+  stub::Device device;
   Put("wave.vsh", "vs.1.1\nmov oPos, v0\n");
   DWORD declaration[] = {0xFFFFFFFF};
   DWORD handle = 1234;

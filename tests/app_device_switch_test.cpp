@@ -3,9 +3,12 @@
 // windowed fallback, and the device cursor.
 #include <gtest/gtest.h>
 
-#include "tests/app_test_doubles.h"
+#include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/RecordingApp.h"
+#include "tests/support/StubDirect3D.h"
 
-using namespace testing_d3d;
+using stub::CallLog;
+using stub::Mode;
 
 namespace {
 
@@ -46,11 +49,11 @@ class DeviceSwitchTest : public ::testing::Test {
     ASSERT_EQ(app.OpenDevice(), S_OK);
     log.clear();
   }
-  FakeDevice* Device() { return static_cast<FakeDevice*>(app.Device); }
+  stub::Device* Device() { return static_cast<stub::Device*>(app.Device); }
   DeviceEntry& Current() { return app.CurrentDeviceEntry(); }
 
   CallLog log;
-  FakeDirect3D d3d{&log};
+  stub::Direct3D d3d{&log};
   RecordingApp app{&log};
 };
 
@@ -167,7 +170,7 @@ TEST_F(DeviceSwitchTest, AFailedReturnToTheWindowRecreatesTheDevice) {
   Open();
   ASSERT_EQ(app.SwitchFullscreen(), S_OK);
   log.clear();
-  FakeDevice* fullscreen = Device();
+  stub::Device* fullscreen = Device();
   fullscreen->resetResults = {D3DERR_INVALIDCALL};
   ASSERT_EQ(app.SwitchFullscreen(), S_OK);
   EXPECT_EQ(log, (CallLog{"ReleaseVolatileResources", "Device::Reset", "ReleaseVolatileResources",
@@ -311,7 +314,7 @@ TEST(DeviceCursor, TinyCursorsGetOnlyThePartOfTheWatermarkThatFits) {
 TEST(DeviceCursor, InstallsTheArrowThroughTheLockedPitch) {
   CallLog log;
   D3DPRESENT_PARAMETERS parameters{};
-  FakeDevice device(&log, parameters);
+  stub::Device device(&log, parameters);
   device.surfacePitchPadding = 24;
   HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
   ASSERT_NE(arrow, nullptr);
@@ -346,7 +349,7 @@ TEST(DeviceCursor, InstallsTheArrowThroughTheLockedPitch) {
 TEST(DeviceCursor, AnythingButACursorIsRefusedWithoutTouchingTheDevice) {
   CallLog log;
   D3DPRESENT_PARAMETERS parameters{};
-  FakeDevice device(&log, parameters);
+  stub::Device device(&log, parameters);
   EXPECT_EQ(RenderApp::InstallDeviceCursor(&device, nullptr, true), E_FAIL);
   EXPECT_EQ(RenderApp::InstallDeviceCursor(&device, reinterpret_cast<HCURSOR>(0x7777), true), E_FAIL);
   HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);

@@ -3,9 +3,12 @@
 // the choice of the starting device.
 #include <gtest/gtest.h>
 
-#include "tests/app_test_doubles.h"
+#include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/RecordingApp.h"
+#include "tests/support/StubDirect3D.h"
 
-using namespace testing_d3d;
+using stub::CallLog;
+using stub::Mode;
 
 namespace {
 
@@ -33,7 +36,7 @@ class DeviceTableTest : public ::testing::Test {
   DeviceEntry& Hal() { return app.Adapters[0].Devices[0]; }
 
   CallLog log;
-  FakeDirect3D d3d{&log};
+  stub::Direct3D d3d{&log};
   RecordingApp app{&log};
 };
 
@@ -195,28 +198,28 @@ TEST_F(DeviceTableTest, ReferenceDeviceStartsWithAWarningSayingWhy) {
       "Direct3D feature set, but runs very slowly.";
   const struct {
     const char* name;
-    std::function<void(FakeDirect3D&, RecordingApp&)> setUp;
+    std::function<void(stub::Direct3D&, RecordingApp&)> setUp;
     HRESULT expected;
   } cases[] = {
-      {"no hardware device", [](FakeDirect3D&, RecordingApp&) {}, AppError::NoAcceleratedDevice},
+      {"no hardware device", [](stub::Direct3D&, RecordingApp&) {}, AppError::NoAcceleratedDevice},
       {"hardware device without a mode",
-       [](FakeDirect3D& d, RecordingApp& a) {
+       [](stub::Direct3D& d, RecordingApp& a) {
          d.Accept(D3DDEVTYPE_HAL, {D3DFMT_X8R8G8B8, D3DFMT_R5G6B5});
          a.UseDepthBuffer = 1;
          d.acceptedDepth.erase({D3DDEVTYPE_HAL, D3DFMT_D24S8});
        },
        AppError::AcceleratorLacksFeatures},
       {"hardware device cannot window",
-       [](FakeDirect3D& d, RecordingApp&) {
+       [](stub::Direct3D& d, RecordingApp&) {
          d.Accept(D3DDEVTYPE_HAL, {D3DFMT_X8R8G8B8, D3DFMT_R5G6B5});
          d.halCaps.Caps2 = 0;
        },
        AppError::AcceleratorCannotWindow},
       {"hardware device refuses the desktop format",
-       [](FakeDirect3D& d, RecordingApp&) { d.Accept(D3DDEVTYPE_HAL, {D3DFMT_R5G6B5}); },
+       [](stub::Direct3D& d, RecordingApp&) { d.Accept(D3DDEVTYPE_HAL, {D3DFMT_R5G6B5}); },
        AppError::AcceleratorDesktopFormat},
       {"application refuses the hardware device on the desktop format",
-       [](FakeDirect3D& d, RecordingApp& a) {
+       [](stub::Direct3D& d, RecordingApp& a) {
          d.Accept(D3DDEVTYPE_HAL, {D3DFMT_X8R8G8B8, D3DFMT_R5G6B5});
          a.accept = [](const D3DCAPS8& caps, DWORD, D3DFORMAT format) {
            return caps.DeviceType == D3DDEVTYPE_HAL && format == D3DFMT_X8R8G8B8 ? E_FAIL : S_OK;
@@ -225,7 +228,7 @@ TEST_F(DeviceTableTest, ReferenceDeviceStartsWithAWarningSayingWhy) {
        AppError::AcceleratorDesktopFeatures},
   };
   for (const auto& c : cases) {
-    FakeDirect3D fakeD3d{&log};
+    stub::Direct3D fakeD3d{&log};
     fakeD3d.adapters.push_back({Mode(1920, 1080, D3DFMT_X8R8G8B8),
                                 {Mode(1024, 768, D3DFMT_X8R8G8B8), Mode(1024, 768, D3DFMT_R5G6B5)}});
     fakeD3d.Accept(D3DDEVTYPE_REF, {D3DFMT_X8R8G8B8, D3DFMT_R5G6B5});

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "app/AppTimer.h"
-#include "tests/app_test_doubles.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/RecordingApp.h"
+#include "tests/support/StubDirect3D.h"
 
-using namespace testing_d3d;
+using stub::CallLog;
+using stub::Mode;
 
 namespace {
 
@@ -44,8 +47,8 @@ class RenderAppTest : public ::testing::Test {
   void Wait(double seconds) { fake_clock::Advance(seconds); }
 
   CallLog log;
-  FakeDirect3D d3d{&log};
-  FakeDevice device{&log, D3DPRESENT_PARAMETERS{}};
+  stub::Direct3D d3d{&log};
+  stub::Device device{&log, D3DPRESENT_PARAMETERS{}};
   RecordingApp app{&log};
 };
 
@@ -281,7 +284,7 @@ TEST_F(RenderAppTest, CloseRunsTheTeardownPassesInOrder) {
 namespace {
 
 TEST(AppWindowProc, HandsMessagesToTheApplicationObject) {
-  testing_d3d::CallLog log;
+  CallLog log;
   {
     RecordingApp app{&log};
     app.Active = 1;

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "app_test_doubles.h"
+#include "tests/support/StubDevice.h"
 
 namespace {
 TEST(GdiText, MulDivRoundsAndRefusesBadResults) {
@@ -131,27 +131,12 @@ TEST(TextureFontMeasure, LinesAndSkippedBytes) {
   EXPECT_EQ(font.DrawScaledText(-1, -1, 0, 0.03f, 0.03f, 0xFFFFFFFF, "a", 0), E_FAIL) << "no device";
 }
 
-// A device whose textures may be at most 512 wide and cannot be made.
-class SmallDevice : public testing_d3d::FakeDevice {
- public:
-  using FakeDevice::FakeDevice;
-  HRESULT GetDeviceCaps(D3DCAPS8* caps) override {
-    *caps = {};
-    caps->MaxTextureWidth = caps->MaxTextureHeight = 512;
-    return D3D_OK;
-  }
-  HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD, D3DFORMAT format, D3DPOOL pool,
-                        IDirect3DTexture8** texture) override {
-    asked = {width, height, levels, UINT(format), UINT(pool)};
-    *texture = nullptr;
-    return E_OUTOFMEMORY;
-  }
-  std::vector<UINT> asked;
-};
-
 TEST(TextureFontAtlas, LargeFontsShrinkToTheDeviceAndTextureFailuresAreReturned) {
-  testing_d3d::CallLog log;
-  SmallDevice device(&log, D3DPRESENT_PARAMETERS{});
+  // Textures at most 512 wide, and none can be made.
+  stub::Device device;
+  device.caps = {};
+  device.caps.MaxTextureWidth = device.caps.MaxTextureHeight = 512;
+  device.textureResult = E_OUTOFMEMORY;
   const struct {
     DWORD points;
     DWORD size;
@@ -162,7 +147,10 @@ TEST(TextureFontAtlas, LargeFontsShrinkToTheDeviceAndTextureFailuresAreReturned)
     EXPECT_EQ(font.CreateDeviceResources(&device), E_OUTOFMEMORY);
     EXPECT_EQ(font.TextureWidth, c.size);
     EXPECT_EQ(font.TextScale, c.scale);
-    EXPECT_EQ(device.asked, (std::vector<UINT>{c.size, c.size, 1, UINT(D3DFMT_A4R4G4B4), UINT(D3DPOOL_MANAGED)}));
+    ASSERT_FALSE(device.textureRequests.empty());
+    const stub::TextureRequest& asked = device.textureRequests.back();
+    EXPECT_EQ((std::vector<UINT>{asked.width, asked.height, asked.levels, UINT(asked.format), UINT(asked.pool)}),
+              (std::vector<UINT>{c.size, c.size, 1, UINT(D3DFMT_A4R4G4B4), UINT(D3DPOOL_MANAGED)}));
     EXPECT_EQ(font.Texture, nullptr);
     font.DestroyDeviceResources();
   }

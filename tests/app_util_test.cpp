@@ -1,12 +1,10 @@
 // Media-file lookup, registry values, text conversions and GUID text.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <string>
 
 #include "app/AppUtil.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -52,29 +50,18 @@ TEST(Registry, ReadsFallBackAndWritesFailWithoutARegistry) {
   EXPECT_STREQ(MediaFolder(), "");
 }
 
-class MediaFileTest : public ::testing::Test {
+class MediaFileTest : public TempFolderTest {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/pelmora_media_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder = pattern;
-    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-    ASSERT_EQ(chdir(folder.c_str()), 0);
-    std::ofstream("tree.x") << "xof 0303txt 0032\n";
+    TempFolderTest::SetUp();
+    Put("tree.x", "xof 0303txt 0032\n");
   }
-  void TearDown() override {
-    ASSERT_EQ(chdir(previous), 0);
-    std::remove((folder + "/tree.x").c_str());
-    rmdir(folder.c_str());
-  }
-  std::string folder;
-  char previous[4096];
 };
 
 TEST_F(MediaFileTest, FindsTheFileByItsPathOrByItsNameAlone) {
   char path[1024];
   ASSERT_EQ(LocateMediaFile(path, sizeof path, "tree.x"), S_OK);
-  EXPECT_EQ(std::string(path), folder + "/tree.x");
+  EXPECT_EQ(std::string(path), Root + "/tree.x");
   // A folder that does not exist: the file-name part alone is found here.
   ASSERT_EQ(LocateMediaFile(path, sizeof path, "Meshes\\missing\\tree.x"), S_OK);
   EXPECT_STREQ(path, "tree.x");

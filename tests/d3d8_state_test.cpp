@@ -13,6 +13,7 @@
 #include "platform/d3d8/Resources.h"
 #include "platform/d3d8/TextureFormats.h"
 #include "platform/d3d8/VertexPipeline.h"
+#include "tests/support/WindowedPresent.h"
 
 namespace {
 
@@ -70,24 +71,12 @@ class RecordingBackend : public d3d8::RenderBackend {
   std::vector<RecordedDraw>* draws_;
 };
 
-D3DPRESENT_PARAMETERS Params(UINT w, UINT h) {
-  D3DPRESENT_PARAMETERS pp{};
-  pp.BackBufferWidth = w;
-  pp.BackBufferHeight = h;
-  pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-  pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-  pp.Windowed = TRUE;
-  pp.EnableAutoDepthStencil = TRUE;
-  pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-  return pp;
-}
-
 class D3D8State : public ::testing::Test {
  protected:
   void SetUp() override {
     device_ = new Device(nullptr, nullptr, D3DDEVTYPE_HAL, D3DCREATE_MIXED_VERTEXPROCESSING,
                          std::make_unique<RecordingBackend>(&draws_), nullptr);
-    D3DPRESENT_PARAMETERS pp = Params(640, 480);
+    D3DPRESENT_PARAMETERS pp = WindowedPresent(640, 480);
     ASSERT_EQ(device_->Initialise(&pp), D3D_OK);
   }
   void TearDown() override {
@@ -198,7 +187,7 @@ TEST_F(D3D8State, StartsAtDirect3DDefaultsAndResetReturnsThere) {
   IDirect3DVertexBuffer8* vb = nullptr;
   ASSERT_EQ(device_->CreateVertexBuffer(8400, D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC, 0, D3DPOOL_DEFAULT, &vb), D3D_OK);
 
-  D3DPRESENT_PARAMETERS pp = Params(800, 600);
+  D3DPRESENT_PARAMETERS pp = WindowedPresent(800, 600);
   ASSERT_EQ(device_->Reset(&pp), D3D_OK);
   ExpectDefaults(this, device_, 800, 600);
   BYTE* data = nullptr;
@@ -209,7 +198,7 @@ TEST_F(D3D8State, StartsAtDirect3DDefaultsAndResetReturnsThere) {
 }
 
 TEST_F(D3D8State, NoDepthBufferMeansZOffByDefault) {
-  D3DPRESENT_PARAMETERS pp = Params(64, 64);
+  D3DPRESENT_PARAMETERS pp = WindowedPresent(64, 64);
   pp.EnableAutoDepthStencil = FALSE;
   ASSERT_EQ(device_->Reset(&pp), D3D_OK);
   EXPECT_EQ(Rs(D3DRS_ZENABLE), static_cast<DWORD>(D3DZB_FALSE));

@@ -11,11 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/d3dx_test_device.h"
+#include "tests/support/StubDevice.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestData.h"
 
 namespace {
 
-const std::string kData = std::string(PELMORA_TESTDATA) + "/xfile/";
+const std::string kData = TestDataFolder() + "/xfile/";
 
 // Finds Mesh objects in a file or text, depth first.
 class XSource {
@@ -136,7 +138,7 @@ Mesh Polys {
 )";
 
 TEST(D3DXMeshLoad, PolygonsBecomeFansAndHardNormalsSplitVertices) {
-  d3dxtest::TestDevice device;
+  stub::Device device;
   Loaded l;
   LoadFirstMesh(kPolygons, &device, l);
   ASSERT_EQ(D3D_OK, l.hr);
@@ -169,7 +171,7 @@ TEST(D3DXMeshLoad, PolygonsBecomeFansAndHardNormalsSplitVertices) {
 }
 
 TEST(D3DXMeshLoad, BrokenMeshesAreRejected) {
-  d3dxtest::TestDevice device;
+  stub::Device device;
   struct Case {
     const char* name;
     const char* mesh;
@@ -195,6 +197,7 @@ TEST(D3DXMeshLoad, BrokenMeshesAreRejected) {
     EXPECT_EQ(nullptr, l.mesh) << c.name;
   }
   // The real file with out-of-range skin weights fails the same way.
+  SKIP_WITHOUT_TESTDATA();
   XSource source;
   ASSERT_TRUE(source.OpenFile(kData + "malformed_skinweights_oob.x"));
   ASSERT_FALSE(source.Meshes().empty());
@@ -240,7 +243,7 @@ TEST(D3DXMeshLoad, CountsThatAreNoIntegerAreMalformed) {
       {"binary -inf", binary(-INFINITY), false},
       {"binary 1e20", binary(1e20f), false},
   };
-  d3dxtest::TestDevice device;
+  stub::Device device;
   char path[] = "/tmp/pelmora_d3dx_XXXXXX";
   int fd = mkstemp(path);
   ASSERT_GE(fd, 0);
@@ -264,7 +267,8 @@ TEST(D3DXMeshLoad, CountsThatAreNoIntegerAreMalformed) {
 }
 
 TEST(D3DXMeshLoad, RealFilesGiveTheirMaterialsColoursAndTextureNames) {
-  d3dxtest::TestDevice device;
+  SKIP_WITHOUT_TESTDATA();
+  stub::Device device;
   {
     Loaded l;
     std::string path = kData + "test.x";
@@ -301,7 +305,8 @@ TEST(D3DXMeshLoad, RealFilesGiveTheirMaterialsColoursAndTextureNames) {
 }
 
 TEST(D3DXMeshLoad, CubeGivesTheSameMeshFromTextBinaryAndCompressedFiles) {
-  d3dxtest::TestDevice device;
+  SKIP_WITHOUT_TESTDATA();
+  stub::Device device;
   std::vector<float> first;
   for (const char* name : {"test_cube_text.x", "test_cube_binary.x", "test_cube_compressed.x"}) {
     Loaded l;
@@ -326,16 +331,12 @@ Frame Outer {
 }
 Mesh Loose { 3; 0;0;0;, 0;0;1;, 1;0;0;; 1; 3; 0,1,2;; }
 )";
-  char path[] = "/tmp/pelmora_d3dx_XXXXXX";
-  int fd = mkstemp(path);
-  ASSERT_GE(fd, 0);
-  FILE* f = fdopen(fd, "wb");
-  fwrite(text, 1, sizeof text - 1, f);
-  fclose(f);
-  d3dxtest::TestDevice device;
+  TempFolder folder;
+  const std::string path = folder / "frames.x";
+  WriteFileText(path, text);
+  stub::Device device;
   Loaded l;
-  l.hr = D3DXLoadMeshFromX(path, 0, &device, nullptr, &l.materials, &l.materialCount, &l.mesh);
-  std::remove(path);
+  l.hr = D3DXLoadMeshFromX(path.c_str(), 0, &device, nullptr, &l.materials, &l.materialCount, &l.mesh);
   ASSERT_EQ(D3D_OK, l.hr);
   ASSERT_EQ(6u, l.mesh->GetNumVertices());
   std::vector<float> v = Floats(l.mesh);
@@ -382,7 +383,7 @@ ID3DXMesh* TwoSquares(IDirect3DDevice8* device, DWORD options) {
 }
 
 TEST(D3DXIntersect, NearestHitWithFaceBarycentricsAndDistance) {
-  d3dxtest::TestDevice device;
+  stub::Device device;
   for (DWORD options : {DWORD(D3DXMESH_SYSTEMMEM), DWORD(D3DXMESH_SYSTEMMEM | D3DXMESH_32BIT)}) {
     ID3DXMesh* mesh = TwoSquares(&device, options);
     struct Case {
@@ -456,7 +457,7 @@ TEST(D3DXMeshBounds, SphereIsTheAverageAndBoxTheExtremes) {
 }
 
 TEST(D3DXMeshOps, CloneConvertsAndZeroFillsMissingComponents) {
-  d3dxtest::TestDevice device;
+  stub::Device device;
   ID3DXMesh* mesh = nullptr;
   ASSERT_EQ(D3D_OK, D3DXCreateMeshFVF(1, 3, D3DXMESH_SYSTEMMEM, D3DFVF_XYZ | D3DFVF_TEX1, &device, &mesh));
   float* v;
@@ -476,7 +477,7 @@ TEST(D3DXMeshOps, CloneConvertsAndZeroFillsMissingComponents) {
 }
 
 TEST(D3DXMeshOps, OptimizeSortsByAttributeCompactsAndDrawsSubsets) {
-  d3dxtest::TestDevice device;
+  stub::Device device;
   ID3DXMesh* mesh = TwoSquares(&device, D3DXMESH_SYSTEMMEM);
   DWORD* attributes;
   mesh->LockAttributeBuffer(0, &attributes);

@@ -11,11 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/d3dx_test_device.h"
+#include "tests/support/StubDevice.h"
+#include "tests/support/TestData.h"
 
 namespace {
 
-const std::string kData = std::string(PELMORA_TESTDATA) + "/xfile/";
+const std::string kData = TestDataFolder() + "/xfile/";
 
 struct Skin {
   HRESULT hr = E_FAIL;
@@ -115,7 +116,7 @@ D3DXVECTOR3 Blend(const float* vertex, int weightCount, const DWORD* ids, DWORD 
 }
 
 TEST(D3DXSkin, BonesNamesAndOffsetsComeInFileOrder) {
-  d3dxtest::TestDevice device;
+  stub::Device device;
   Skin s;
   LoadSkin(kStrip, true, &device, s);
   ASSERT_EQ(D3D_OK, s.hr);
@@ -140,7 +141,7 @@ TEST(D3DXSkin, BonesNamesAndOffsetsComeInFileOrder) {
 }
 
 TEST(D3DXSkin, BlendedMeshReproducesTheSkinWithAtMostFourBonesPerCombination) {
-  d3dxtest::TestDevice device;
+  stub::Device device;
   Skin s;
   LoadSkin(kStrip, true, &device, s);
   ASSERT_EQ(D3D_OK, s.hr);
@@ -216,11 +217,12 @@ TEST(D3DXSkin, BlendedMeshReproducesTheSkinWithAtMostFourBonesPerCombination) {
 }
 
 TEST(D3DXSkin, RealSkinnedModelsConvert) {
+  SKIP_WITHOUT_TESTDATA();
   struct Case {
     const char* file;
     DWORD bones;
   } cases[] = {{"anim_test.x", 4}, {"Testwuson.X", 0}, {"BCN_Epileptic.X", 0}};
-  d3dxtest::TestDevice device;
+  stub::Device device;
   for (const Case& k : cases) {
     Skin s;
     LoadSkin(kData + k.file, false, &device, s);
@@ -250,7 +252,7 @@ TEST(D3DXSkin, RealSkinnedModelsConvert) {
 }
 
 TEST(D3DXSkin, MeshWithoutWeightsHasNoBonesAndEmptyBuffers) {
-  d3dxtest::TestDevice device;
+  stub::Device device;
   Skin s;
   LoadSkin("xof 0302txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3; 0,1,2;; }", true, &device, s);
   ASSERT_EQ(D3D_OK, s.hr);

@@ -3,19 +3,19 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
+
+#include "tests/support/FileContents.h"
 
 namespace {
 
 using d3dxtex::ArgbImage;
 
 std::vector<uint8_t> Fixture(const std::string& name) {
-  std::ifstream in(std::string(PELMORA_FIXTURES) + "/d3dx/" + name, std::ios::binary);
-  EXPECT_TRUE(in.good()) << name;
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+  std::vector<uint8_t> bytes = ReadFileBytes(std::string(PELMORA_FIXTURES) + "/d3dx/" + name);
+  EXPECT_FALSE(bytes.empty()) << name;
+  return bytes;
 }
 
 // An OS/2 BMP: the 12-byte core header, 24 bits per pixel, rows bottom-up.

@@ -6,21 +6,15 @@
 #include <d3dx8.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include "tests/d3dx_texture_device.h"
+#include "tests/support/FileContents.h"
+#include "tests/support/StubDevice.h"
 
 namespace {
 
 const std::string kFixtures = std::string(PELMORA_FIXTURES) + "/d3dx/";
-
-std::vector<uint8_t> Bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
 
 // Every level's size and bytes.
 std::vector<std::vector<uint8_t>> Levels(IDirect3DTexture8* texture) {
@@ -38,11 +32,12 @@ std::vector<std::vector<uint8_t>> Levels(IDirect3DTexture8* texture) {
 }
 
 TEST(TextureLoad, FromMemoryAsFromTheFile) {
-  d3dxtest::TextureDevice device;
+  stub::Device device;
+  device.textureResult = D3D_OK;  // textures in memory
   for (const char* name : {"bottomup24.tga", "rle_topdown24.tga", "picture.bmp", "dxt1.dds", "a1r5g5b5.dds"}) {
     SCOPED_TRACE(name);
     const std::string path = kFixtures + name;
-    std::vector<uint8_t> bytes = Bytes(path);
+    std::vector<uint8_t> bytes = ReadFileBytes(path);
     IDirect3DTexture8 *fromFile = nullptr, *fromMemory = nullptr;
     D3DXIMAGE_INFO fileInfo{}, memoryInfo{};
     ASSERT_EQ(D3D_OK, D3DXCreateTextureFromFileExA(&device, path.c_str(), D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0,
@@ -60,7 +55,8 @@ TEST(TextureLoad, FromMemoryAsFromTheFile) {
 }
 
 TEST(TextureLoad, FilesThatAreNoImageAreRefused) {
-  d3dxtest::TextureDevice device;
+  stub::Device device;
+  device.textureResult = D3D_OK;  // textures in memory
   // An OS/2 BMP of 36 bytes claiming 16384 x 16384 pixels.
   const uint8_t claiming[36] = {'B', 'M', 36, 0, 0, 0, 0, 0, 0, 0, 26, 0, 0, 0, 12, 0, 0, 0, 0, 0x40, 0, 0x40, 1, 0, 24};
   const char text[] = "not an image at all";

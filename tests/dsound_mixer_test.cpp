@@ -10,14 +10,18 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/ManualSoundOutput.h"
+#include "tests/support/PcmSoundBuffer.h"
+
 namespace {
 
 class ManualDevice : public ::testing::Test {
  protected:
   void SetUp() override {
-    DSoundUseManualOutput(true);
-    ASSERT_EQ(DirectSoundCreate(nullptr, &ds_, nullptr), DS_OK);
-    DSoundUseManualOutput(false);
+    {
+      ManualSoundOutput manual;
+      ASSERT_EQ(DirectSoundCreate(nullptr, &ds_, nullptr), DS_OK);
+    }
     ASSERT_EQ(ds_->SetCooperativeLevel(nullptr, DSSCL_PRIORITY), DS_OK);
   }
   void TearDown() override {
@@ -26,22 +30,8 @@ class ManualDevice : public ::testing::Test {
   }
 
   IDirectSoundBuffer* Make(DWORD bytes, int channels, int bits, int rate, DWORD flags = DSBCAPS_CTRL3D) {
-    WAVEFORMATEX f{};
-    f.wFormatTag = WAVE_FORMAT_PCM;
-    f.nChannels = WORD(channels);
-    f.wBitsPerSample = WORD(bits);
-    f.nSamplesPerSec = DWORD(rate);
-    f.nBlockAlign = WORD(channels * bits / 8);
-    f.nAvgBytesPerSec = f.nBlockAlign * f.nSamplesPerSec;
-    DSBUFFERDESC d{};
-    d.dwSize = sizeof(d);
-    d.dwFlags = flags;
-    d.dwBufferBytes = bytes;
-    d.lpwfxFormat = &f;
-    d.guid3DAlgorithm = DS3DALG_NO_VIRTUALIZATION;
-    IDirectSoundBuffer* b = nullptr;
-    if (ds_->CreateSoundBuffer(&d, &b, nullptr) != DS_OK) return nullptr;
-    buffers_.push_back(b);
+    IDirectSoundBuffer* b = CreatePcmBuffer(ds_, bytes, channels, bits, rate, flags, DS3DALG_NO_VIRTUALIZATION);
+    if (b) buffers_.push_back(b);
     return b;
   }
 
@@ -226,9 +216,10 @@ TEST_F(ManualDevice, CreationChecksFormatAndSize) {
   EXPECT_NE(Make(100, 2, 16, 44100), nullptr);
   // Without a cooperative level no buffer is made.
   IDirectSound* other = nullptr;
-  DSoundUseManualOutput(true);
-  ASSERT_EQ(DirectSoundCreate(nullptr, &other, nullptr), DS_OK);
-  DSoundUseManualOutput(false);
+  {
+    ManualSoundOutput manual;
+    ASSERT_EQ(DirectSoundCreate(nullptr, &other, nullptr), DS_OK);
+  }
   DSBUFFERDESC d{};
   d.dwSize = sizeof(d);
   d.dwFlags = DSBCAPS_PRIMARYBUFFER;
@@ -405,14 +396,8 @@ TEST(DSoundDevice, DummyDriverConsumesBuffers) {
   IDirectSound* ds = nullptr;
   ASSERT_EQ(DirectSoundCreate(nullptr, &ds, nullptr), DS_OK);
   ASSERT_EQ(ds->SetCooperativeLevel(nullptr, DSSCL_PRIORITY), DS_OK);
-  WAVEFORMATEX f{WAVE_FORMAT_PCM, 2, 22050, 88200, 4, 16, 0};
-  DSBUFFERDESC d{};
-  d.dwSize = sizeof(d);
-  d.dwFlags = DSBCAPS_CTRL3D;
-  d.dwBufferBytes = 88200;
-  d.lpwfxFormat = &f;
-  IDirectSoundBuffer* b = nullptr;
-  ASSERT_EQ(ds->CreateSoundBuffer(&d, &b, nullptr), DS_OK);
+  IDirectSoundBuffer* b = CreatePcmBuffer(ds, 88200, 2, 16, 22050);
+  ASSERT_NE(b, nullptr);
   b->Play(0, 0, DSBPLAY_LOOPING);
   DWORD first = 0, write = 0;
   b->GetCurrentPosition(&first, &write);

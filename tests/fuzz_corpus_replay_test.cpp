@@ -6,13 +6,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "fuzz/FuzzTarget.h"
+#include "tests/support/FileContents.h"
 
 namespace {
 
@@ -33,8 +32,7 @@ class CorpusReplay : public ::testing::TestWithParam<FuzzTargetInfo> {};
 TEST_P(CorpusReplay, KeptInputsRunClean) {
   const FuzzTargetInfo& target = GetParam();
   for (const fs::path& input : InputsOf(target.Name)) {
-    std::ifstream in(input, std::ios::binary);
-    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<uint8_t> bytes = ReadFileBytes(input);
     // A sanitizer ends the process: the last name printed is the input.
     std::fprintf(stderr, "replaying %s\n", input.c_str());
     target.Entry(bytes.data(), bytes.size());

@@ -4,7 +4,6 @@
 #include "game/ActorManager.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -15,41 +14,11 @@
 #include <vector>
 
 #include "scene/Bounds.h"
-#include "tests/d3dx_test_device.h"
 #include "tests/support/GeneratedData.h"
+#include "tests/support/SoundCallRecorder.h"
+#include "tests/support/StubDevice.h"
 
 namespace {
-
-std::vector<std::string> g_calls;
-
-void RecordPreload(const char* name) { g_calls.push_back(std::string("preload ") + name); }
-HRESULT RecordPlay(const char* name, int priority, int flags) {
-  g_calls.push_back("play " + std::string(name) + " " + std::to_string(priority) + " " + std::to_string(flags));
-  return S_OK;
-}
-void RecordPosition(const D3DVECTOR& p, const char* name) {
-  char text[128];
-  snprintf(text, sizeof text, "position %s %.2f %.2f %.2f", name, p.x, p.y, p.z);
-  g_calls.push_back(text);
-}
-void RecordDistances(float minimum, float maximum, int deferred, const char* name) {
-  char text[128];
-  snprintf(text, sizeof text, "distances %s %.2f %.2f %d", name, minimum, maximum, deferred);
-  g_calls.push_back(text);
-}
-
-std::vector<std::string> PlayedSounds() {
-  std::vector<std::string> played;
-  for (const std::string& c : g_calls)
-    if (c.rfind("play ", 0) == 0) played.push_back(c.substr(5, c.find(' ', 5) - 5));
-  return played;
-}
-
-// The build's generated data set, read in place.
-std::string MeshFolder() {
-  static const std::string folder = GeneratedDataFolder();
-  return folder;
-}
 
 const D3DXVECTOR3 kFarPick(0, 0, 100);
 const D3DXVECTOR3 kNearPick(0, 0, 10);
@@ -57,12 +26,10 @@ const D3DXVECTOR3 kNearPick(0, 0, 10);
 class ActorsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(MeshFolder().empty());
-    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-    ASSERT_EQ(chdir(MeshFolder().c_str()), 0);
+    ASSERT_TRUE(data.Entered());
     actors.reset(new ActorManager);
     actors->Load(&device);
-    actors->Sound = {RecordPreload, RecordPlay, RecordPosition, RecordDistances};
+    actors->Sound = recorded_sound::Recorder();
     weapons = PlayerWeapons::Instance();
     weapons->Shots.clear();
     weapons->Halted = 1;  // no airplane or restore sounds unless a test wants them
@@ -74,11 +41,10 @@ class ActorsTest : public ::testing::Test {
     LookAlong(D3DXVECTOR3(0, 0, 1));
     Frame(0);
     Frame(0);
-    g_calls.clear();
+    recorded_sound::calls.clear();
   }
   void TearDown() override {
     weapons->Shots.clear();
-    ASSERT_EQ(chdir(previous), 0);
   }
 
   static void LookAlong(const D3DXVECTOR3& view) {
@@ -149,10 +115,10 @@ class ActorsTest : public ::testing::Test {
     Frame(0, soundOn);
   }
 
-  d3dxtest::TestDevice device;
+  InGeneratedData data;
+  stub::Device device;
   std::unique_ptr<ActorManager> actors;
   PlayerWeapons* weapons = nullptr;
-  char previous[4096];
 };
 
 TEST_F(ActorsTest, LoadFindsTheThirtyTrackFramesTheAnimalsAndThePilot) {
@@ -229,7 +195,7 @@ TEST_F(ActorsTest, DirectHitScoresAndPlaysItsSoundAtTheTrackFrame) {
   char position[128], distances[128];
   snprintf(position, sizeof position, "position oops5 %.2f %.2f %.2f", c.x, c.y, c.z);
   snprintf(distances, sizeof distances, "distances oops5 %.2f 20.00 0", D3DXVec3Length(&diff) / 6);
-  EXPECT_EQ(g_calls, (std::vector<std::string>{"preload oops5", position, distances, "play oops5 0 0"}));
+  EXPECT_EQ(recorded_sound::calls, (std::vector<std::string>{"preload oops5", position, distances, "play oops5 0 0"}));
 
   // The shot is spent: later frames neither hit again nor score.
   Frame(0, 1);
@@ -247,12 +213,12 @@ TEST_F(ActorsTest, HitFigureFallsStaysAwayAndComesBackWithTheRestoreSounds) {
   EXPECT_FLOAT_EQ(a.Model->ActionClock, 4800.0f);
 
   actors->NextRestoreSound = 4;
-  g_calls.clear();
+  recorded_sound::calls.clear();
   // Half-second frames: 2400 ticks each, so the return is seen running.
   for (int i = 0; i < 40 && !a.Model->ReturnRunning; ++i) Frame(0.5f, 1);
   EXPECT_EQ(a.Model->ReturnRunning, 1);
   EXPECT_EQ(a.Model->HitFlag, 1);
-  std::vector<std::string> played = PlayedSounds();
+  std::vector<std::string> played = recorded_sound::Played();
   EXPECT_EQ(std::count(played.begin(), played.end(), "restore4"), 1);
   EXPECT_EQ(std::count(played.begin(), played.end(), "airplane"), int(played.size()) - 1);
   EXPECT_EQ(actors->NextRestoreSound, 1);
@@ -288,7 +254,7 @@ TEST_F(ActorsTest, CannonKnocksOverTheStandingNeighboursOfItsGroup) {
     weapons->Ammo[PlayerWeapons::SlotOf(Cannon)] = 5;
     ShootAnimal(c.hit, Cannon, 1);
     EXPECT_EQ(actors->GetScore(), int(1 + c.knocked.size())) << c.hit;
-    std::vector<std::string> played = PlayedSounds();
+    std::vector<std::string> played = recorded_sound::Played();
     EXPECT_EQ(played.size(), 1 + c.knocked.size()) << c.hit;
     for (auto [index, kind] : c.knocked) {
       EXPECT_EQ(actors->Animals[index].Model->HitFlag, 1) << c.hit << " " << index;
@@ -370,7 +336,7 @@ TEST_F(ActorsTest, PilotHitScoresTwentyAndRefillsEarnedGuns) {
   EXPECT_EQ(weapons->Ammo[machineGun], 30);
   EXPECT_EQ(weapons->Available[machineGun], 1);
   EXPECT_EQ(weapons->Available[cannon], 0);  // never earned in this game
-  EXPECT_EQ(PlayedSounds(), std::vector<std::string>{"oops0"});
+  EXPECT_EQ(recorded_sound::Played(), std::vector<std::string>{"oops0"});
 
   // It vanishes, comes back and can be hit again only then.
   Frame(0.1f);
@@ -397,7 +363,7 @@ TEST_F(ActorsTest, SoundOffPlaysNothing) {
   weapons->Halted = 0;
   ShootAnimal(4, Cannon, 0);
   for (int i = 0; i < 16; ++i) Frame(1.0f, 0);
-  EXPECT_TRUE(g_calls.empty());
+  EXPECT_TRUE(recorded_sound::calls.empty());
   EXPECT_EQ(actors->NextRestoreSound, 1);
 }
 

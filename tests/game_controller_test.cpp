@@ -6,10 +6,10 @@
 #include "game/GameController.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -19,47 +19,13 @@
 
 #include "game/PlayerWeapons.h"
 #include "scene/Bounds.h"
-#include "tests/d3dx_test_device.h"
 #include "tests/support/GeneratedData.h"
+#include "tests/support/SoundCallRecorder.h"
+#include "tests/support/StubDevice.h"
 
 namespace {
 
-using d3dxtest::DeviceCall;
-
-std::vector<std::string> g_calls;
-bool g_everythingPlays = false;
-
-void RecordPreload(const char* name) { g_calls.push_back(std::string("preload ") + name); }
-HRESULT RecordPlay(const char* name, int priority, int flags) {
-  g_calls.push_back("play " + std::string(name) + " " + std::to_string(flags));
-  return S_OK;
-}
-void RecordPosition(const D3DVECTOR&, const char* name) { g_calls.push_back(std::string("position ") + name); }
-void RecordDistances(float minimum, float maximum, int, const char* name) {
-  g_calls.push_back(std::string("distances ") + name + (std::isfinite(minimum) ? "" : " infinite") +
-                    (maximum == 20.0f ? "" : " wrong maximum"));
-}
-int RecordIsPlaying(const char*) { return g_everythingPlays ? 1 : 0; }
-HRESULT RecordStop(const char* name) {
-  g_calls.push_back(std::string("stop ") + name);
-  return S_OK;
-}
-HRESULT RecordRewind(const char* name) {
-  g_calls.push_back(std::string("rewind ") + name);
-  return S_OK;
-}
-void RecordStopAll() { g_calls.push_back("stop all"); }
-void RecordMusic() { g_calls.push_back("music"); }
-
-const SoundCalls kRecorders = {RecordPreload, RecordPlay,   RecordPosition, RecordDistances, RecordIsPlaying,
-                               RecordStop,    RecordRewind, RecordStopAll,  RecordMusic};
-
-std::vector<std::string> CallsStartingWith(const std::string& prefix) {
-  std::vector<std::string> found;
-  for (const std::string& call : g_calls)
-    if (call.rfind(prefix, 0) == 0) found.push_back(call);
-  return found;
-}
+using stub::DeviceCall;
 
 const D3DXVECTOR3 kFarPick(0, 0, 100);
 const D3DXVECTOR3 kNearPick(0, 0, 10);
@@ -77,11 +43,9 @@ class RecordingHud : public Hud {
 class ControllerTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    const std::string data = GeneratedDataFolder();
-    ASSERT_FALSE(data.empty());
-    ASSERT_NE(getcwd(previous_, sizeof previous_), nullptr);
-    ASSERT_EQ(chdir(data.c_str()), 0);
-    device_ = new d3dxtest::TestDevice;
+    data_ = new InGeneratedData;
+    ASSERT_TRUE(data_->Entered());
+    device_ = new stub::Device;
     controller_ = new GameController;
     ASSERT_EQ(S_OK, controller_->CreateDeviceResources(device_));
     ASSERT_EQ(S_OK, controller_->RestoreDeviceResources(kWidth / kHeight, kWidth, kHeight));
@@ -95,15 +59,15 @@ class ControllerTest : public ::testing::Test {
     delete device_;
     controller_ = nullptr;
     device_ = nullptr;
-    EXPECT_EQ(chdir(previous_), 0);
+    delete data_;
+    data_ = nullptr;
   }
 
   void SetUp() override {
-    g_calls.clear();
-    g_everythingPlays = false;
-    game().Sound = kRecorders;
-    game().Actors->Sound = kRecorders;
-    weapons()->Sound = kRecorders;
+    recorded_sound::Clear();
+    game().Sound = recorded_sound::Recorder();
+    game().Actors->Sound = recorded_sound::Recorder();
+    weapons()->Sound = recorded_sound::Recorder();
     OptionsScreen& o = options();
     o.Difficulty = o.Shadow = o.Sound = o.Music = o.MusicChanged = 0;
     game().Menu->MainMenuShown = game().Menu->OptionsShown = game().Menu->TopScoresShown = 0;
@@ -127,12 +91,12 @@ class ControllerTest : public ::testing::Test {
     ASSERT_EQ(0, game().Draw(kNearPick, kFarPick, nullptr, device, identity, kWidth, identity, kHeight));
   }
 
-  static char previous_[4096];
-  static d3dxtest::TestDevice* device_;
+  static InGeneratedData* data_;
+  static stub::Device* device_;
   static GameController* controller_;
 };
-char ControllerTest::previous_[4096];
-d3dxtest::TestDevice* ControllerTest::device_ = nullptr;
+InGeneratedData* ControllerTest::data_ = nullptr;
+stub::Device* ControllerTest::device_ = nullptr;
 GameController* ControllerTest::controller_ = nullptr;
 
 float ClockOf(AnimatedModel* model) { return model && model->Roots ? model->Roots->Time : -1.0f; }
@@ -180,14 +144,14 @@ TEST_F(ControllerTest, MusicRequestIsAppliedOnceInTheNextFrame) {
     const char* call;
   } rows[] = {{0, "stop all"}, {1, "music"}};
   for (const Row& row : rows) {
-    g_calls.clear();
+    recorded_sound::calls.clear();
     options().Music = row.music;
     options().MusicChanged = 1;
     Draw();
     Draw();
     Draw();
-    std::vector<std::string> requests = CallsStartingWith("stop all");
-    for (const std::string& call : CallsStartingWith("music")) requests.push_back(call);
+    std::vector<std::string> requests = recorded_sound::StartingWith("stop all");
+    for (const std::string& call : recorded_sound::StartingWith("music")) requests.push_back(call);
     EXPECT_EQ(std::vector<std::string>{row.call}, requests) << "music " << int(row.music);
     EXPECT_EQ(0, options().MusicChanged);
   }
@@ -196,10 +160,10 @@ TEST_F(ControllerTest, MusicRequestIsAppliedOnceInTheNextFrame) {
 TEST_F(ControllerTest, WhileHaltedTheLoopingSoundsStopAndNoTrackSoundStarts) {
   options().Sound = 1;
   weapons()->Halted = 1;
-  g_everythingPlays = true;
+  recorded_sound::everythingPlays = true;
   Draw();
   std::vector<std::string> stops;
-  for (const std::string& call : g_calls)
+  for (const std::string& call : recorded_sound::calls)
     if (call.rfind("stop ", 0) == 0 || call.rfind("rewind ", 0) == 0) stops.push_back(call);
   std::vector<std::string> expected;
   for (const char* name : {"vag1", "vag2", "vag3", "vag4", "loose1", "loose2", "loose3", "loose4", "airplane"}) {
@@ -207,21 +171,30 @@ TEST_F(ControllerTest, WhileHaltedTheLoopingSoundsStopAndNoTrackSoundStarts) {
     expected.push_back(std::string("rewind ") + name);
   }
   EXPECT_EQ(expected, stops);
-  EXPECT_TRUE(CallsStartingWith("play vag").empty());
+  EXPECT_TRUE(recorded_sound::StartingWith("play vag").empty());
 
   // Running with sound on, the four track sounds loop every frame from
   // points that the culling measured.
-  g_calls.clear();
-  g_everythingPlays = false;
+  recorded_sound::calls.clear();
+  recorded_sound::everythingPlays = false;
   weapons()->Halted = 0;
   options().Music = 1;
   Update(0.02f);
   Draw();
-  EXPECT_EQ((std::vector<std::string>{"play vag1 1", "play vag2 1", "play vag3 1", "play vag4 1"}),
-            CallsStartingWith("play vag"));
+  EXPECT_EQ((std::vector<std::string>{"play vag1 0 1", "play vag2 0 1", "play vag3 0 1", "play vag4 0 1"}),
+            recorded_sound::StartingWith("play vag"));
+  // From a measured, finite distance; out to 20.
+  std::vector<std::string> distances;
+  for (const std::string& call : recorded_sound::StartingWith("distances vag")) {
+    char name[16] = "";
+    float minimum = 0, maximum = 0;
+    ASSERT_EQ(3, std::sscanf(call.c_str(), "distances %15s %f %f", name, &minimum, &maximum)) << call;
+    distances.push_back(std::string("distances ") + name + (std::isfinite(minimum) ? "" : " infinite") +
+                        (maximum == 20.0f ? "" : " wrong maximum"));
+  }
   EXPECT_EQ((std::vector<std::string>{"distances vag1", "distances vag2", "distances vag3", "distances vag4"}),
-            CallsStartingWith("distances vag"));
-  EXPECT_TRUE(CallsStartingWith("stop ").empty());
+            distances);
+  EXPECT_TRUE(recorded_sound::StartingWith("stop ").empty());
 }
 
 TEST_F(ControllerTest, TheDisplayShownDependsOnTheMenuPageAndTheDifficulty) {
@@ -351,7 +324,7 @@ TEST_F(ControllerTest, AFrameRunsItsPassesInOrderAndLeavesTheStatesAsTheNextFram
 TEST_F(ControllerTest, TheAirplaneIsCulledWhereItsPathHasTakenIt) {
   // A second copy of the path, posed by drawing it, tells where the
   // airplane really is at each frame.
-  d3dxtest::TestDevice device;
+  stub::Device device;
   AnimatedModel path("run2.x", &device);
   ASSERT_EQ(S_OK, path.Load());
   path.SetTime(ClockOf(game().Actors->FlightPathModel));
@@ -441,7 +414,7 @@ TEST_F(ControllerTest, ASecondCreationOnANewDeviceKeepsTheGameGoing) {
   // The device goes (as when the fall-back to a window makes a new one).
   game().ReleaseVolatileResources();
   game().DestroyDeviceResources();
-  d3dxtest::TestDevice second;
+  stub::Device second;
   ASSERT_EQ(S_OK, game().CreateDeviceResources(&second));
   ASSERT_EQ(S_OK, game().RestoreDeviceResources(kWidth / kHeight, kWidth, kHeight));
   EXPECT_EQ(7, game().Actors->GetScore());
@@ -470,7 +443,7 @@ TEST_F(ControllerTest, ASecondCreationOnANewDeviceKeepsTheGameGoing) {
 }
 
 TEST(ControllerCreation, AQuadThatCannotBeMadeStopsTheBuildAndLaterPassesSkipWhatIsMissing) {
-  d3dxtest::TestDevice device;
+  stub::Device device;
   device.failVertexBuffers = true;
   GameController game;
   EXPECT_EQ(E_FAIL, game.CreateDeviceResources(&device));

@@ -9,7 +9,7 @@
 
 #include "game/PlayerWeapons.h"
 #include "support/Settings.h"
-#include "win32_files_temp_folder.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 

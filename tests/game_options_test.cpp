@@ -10,7 +10,7 @@
 #include <string>
 
 #include "support/Settings.h"
-#include "win32_files_temp_folder.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 

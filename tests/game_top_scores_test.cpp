@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "win32_files_temp_folder.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 using Table = std::vector<std::pair<int, std::string>>;

@@ -3,32 +3,15 @@
 #include "game/PlayerWeapons.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "tests/support/SoundCallRecorder.h"
+#include "tests/support/TempFolder.h"
+
 namespace {
-
-std::vector<std::string> g_calls;
-
-void RecordPreload(const char* name) { g_calls.push_back(std::string("preload ") + name); }
-HRESULT RecordPlay(const char* name, int priority, int flags) {
-  g_calls.push_back("play " + std::string(name) + " " + std::to_string(priority) + " " + std::to_string(flags));
-  return S_OK;
-}
-void RecordPosition(const D3DVECTOR& p, const char* name) {
-  char text[128];
-  snprintf(text, sizeof text, "position %s %.2f %.2f %.2f", name, p.x, p.y, p.z);
-  g_calls.push_back(text);
-}
-void RecordDistances(float minimum, float maximum, int deferred, const char* name) {
-  char text[128];
-  snprintf(text, sizeof text, "distances %s %.2f %.2f %d", name, minimum, maximum, deferred);
-  g_calls.push_back(text);
-}
 
 D3DXMATRIX Identity() {
   D3DXMATRIX m;
@@ -40,21 +23,13 @@ class WeaponsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     // An empty folder: every model and mesh load fails, as with missing data.
-    char pattern[] = "/tmp/pelmora_weapons_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder = pattern;
-    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-    ASSERT_EQ(chdir(folder.c_str()), 0);
+    ASSERT_TRUE(inEmptyFolder.Entered());
     w = PlayerWeapons::Instance();
     w->Load(nullptr);
-    w->Sound = {RecordPreload, RecordPlay, RecordPosition, RecordDistances};
+    w->Sound = recorded_sound::Recorder();
     w->SetGameMode(Normal);
-    g_calls.clear();
+    recorded_sound::calls.clear();
     w->SetTime(10.0f);
-  }
-  void TearDown() override {
-    ASSERT_EQ(chdir(previous), 0);
-    rmdir(folder.c_str());
   }
 
   // One frame of the controller's draw step.
@@ -67,9 +42,9 @@ class WeaponsTest : public ::testing::Test {
       w->DrawFiring(nullptr, Identity(), sound);
   }
 
+  TempFolder emptyFolder;
+  CurrentFolder inEmptyFolder{emptyFolder.Path()};
   PlayerWeapons* w = nullptr;
-  std::string folder;
-  char previous[4096];
 };
 
 TEST_F(WeaponsTest, LoadAndResetsSetTheGameState) {
@@ -128,7 +103,7 @@ TEST_F(WeaponsTest, BazookaLaunchesAtTick1500WithTheCameraMatrix) {
   EXPECT_EQ(shot.Weapon, Bazooka);
   EXPECT_FLOAT_EQ(shot.LaunchTime, w->Time);
   EXPECT_EQ(0, memcmp(&shot.LaunchTransform, &camera, sizeof camera));
-  EXPECT_EQ(g_calls, (std::vector<std::string>{"preload shot1", "play shot1 0 0"}));
+  EXPECT_EQ(recorded_sound::calls, (std::vector<std::string>{"preload shot1", "play shot1 0 0"}));
 
   // The animation ends after 2160 ticks; the gun is at rest again.
   Frame(0.1f);
@@ -174,11 +149,11 @@ TEST_F(WeaponsTest, EmptyWeaponFiresWithoutProjectileThenIsChanged) {
   // A click with no projectiles: animation and sound, nothing leaves.
   w->ResetNormal();
   w->Ammo[0] = 0;
-  g_calls.clear();
+  recorded_sound::calls.clear();
   w->FireRequested = 1;
   for (int i = 0; i < 4; ++i) Frame(0.1f);
   EXPECT_EQ(w->Shots.size(), 1u);
-  EXPECT_EQ(g_calls, (std::vector<std::string>{"preload shot1", "play shot1 0 0"}));
+  EXPECT_EQ(recorded_sound::calls, (std::vector<std::string>{"preload shot1", "play shot1 0 0"}));
   EXPECT_EQ(w->Ammo[0], 0);
   EXPECT_EQ(w->FireRequested, 0);
   EXPECT_EQ(w->EmptyTimer[0], 1920);
@@ -250,12 +225,12 @@ TEST_F(WeaponsTest, MachineGunFiresBurstsOfThreeWhileHeld) {
   EXPECT_EQ(launchFrames[1], 10);
   EXPECT_EQ(launchFrames[2], 16);
   EXPECT_EQ(launchFrames.size(), 3u);
-  EXPECT_EQ(g_calls[0], "preload shot2");
+  EXPECT_EQ(recorded_sound::calls[0], "preload shot2");
 
   // Released before the gun was at rest again: no second burst.
   for (int i = 0; i < 30; ++i) Frame(0.1f);
   int shotSounds = 0;
-  for (const std::string& call : g_calls) shotSounds += call == "play shot2 0 0";
+  for (const std::string& call : recorded_sound::calls) shotSounds += call == "play shot2 0 0";
   EXPECT_EQ(shotSounds, 3);
 }
 
@@ -270,7 +245,7 @@ TEST_F(WeaponsTest, MachineGunWithOneProjectileSpawnsOnlyTheFirstOfTheBurst) {
   EXPECT_EQ(w->Shots.size(), 1u);
   EXPECT_EQ(w->Ammo[2], 0);
   int shotSounds = 0;
-  for (const std::string& call : g_calls) shotSounds += call == "play shot2 0 0";
+  for (const std::string& call : recorded_sound::calls) shotSounds += call == "play shot2 0 0";
   // The second launch still sounds; 3000 ticks after the last projectile the
   // gun is withdrawn, before the third.
   EXPECT_EQ(shotSounds, 2);
@@ -284,7 +259,7 @@ TEST_F(WeaponsTest, MachineGunPressAndReleaseBetweenFramesFiresNothing) {
   w->FireHeld = 0;
   for (int i = 0; i < 20; ++i) Frame(0.1f);
   EXPECT_TRUE(w->Shots.empty());
-  EXPECT_TRUE(g_calls.empty());
+  EXPECT_TRUE(recorded_sound::calls.empty());
 }
 
 TEST_F(WeaponsTest, BazookaClickAfterTheLaunchQueuesOneShot) {
@@ -448,7 +423,7 @@ TEST_F(WeaponsTest, StuckProjectileFallsWithRotatingSoundsAndIsRemoved) {
     shot.AimPointAtHit = D3DXVECTOR3(shot.World._41, shot.World._42, shot.World._43 + 50);
   }
   const float frozen = w->Shots[0].FrozenDistance;
-  g_calls.clear();
+  recorded_sound::calls.clear();
   // Stuck where they hit until 2.0 s after the launch: no fall yet.
   for (int i = 1; i <= 95; ++i) {
     w->SetTime(0.1f + 0.02f * i);
@@ -456,24 +431,24 @@ TEST_F(WeaponsTest, StuckProjectileFallsWithRotatingSoundsAndIsRemoved) {
   }
   EXPECT_FLOAT_EQ(w->Shots[0].FrozenDistance, frozen);
   EXPECT_NEAR(w->Shots[0].World._43, frozen, 1e-4);
-  EXPECT_TRUE(g_calls.empty());
+  EXPECT_TRUE(recorded_sound::calls.empty());
   w->SetTime(2.1f);
   w->DrawFiring(nullptr, Identity(), 1);
-  ASSERT_EQ(g_calls.size(), 20u);
+  ASSERT_EQ(recorded_sound::calls.size(), 20u);
   char position[64];
   snprintf(position, sizeof position, "position loose1 0.00 %.2f %.2f", w->Shots[0].World._42, frozen);
-  EXPECT_EQ(g_calls[0], "preload loose1");
-  EXPECT_EQ(g_calls[1], position);
-  EXPECT_EQ(g_calls[2], "distances loose1 10.00 20.00 0");  // 50 / 5
-  EXPECT_EQ(g_calls[3], "play loose1 0 0");
-  EXPECT_EQ(g_calls[4], "preload loose2");
-  EXPECT_EQ(g_calls[8], "preload loose3");
-  EXPECT_EQ(g_calls[12], "preload loose4");
-  EXPECT_EQ(g_calls[16], "preload loose1");
+  EXPECT_EQ(recorded_sound::calls[0], "preload loose1");
+  EXPECT_EQ(recorded_sound::calls[1], position);
+  EXPECT_EQ(recorded_sound::calls[2], "distances loose1 10.00 20.00 0");  // 50 / 5
+  EXPECT_EQ(recorded_sound::calls[3], "play loose1 0 0");
+  EXPECT_EQ(recorded_sound::calls[4], "preload loose2");
+  EXPECT_EQ(recorded_sound::calls[8], "preload loose3");
+  EXPECT_EQ(recorded_sound::calls[12], "preload loose4");
+  EXPECT_EQ(recorded_sound::calls[16], "preload loose1");
   EXPECT_EQ(w->FallSoundIndex, 1);
 
   // The machine-gun falls last 7200 ticks, the cannon's 8640.
-  g_calls.clear();
+  recorded_sound::calls.clear();
   w->SetElapsed(0.5f);  // 2400 ticks
   for (int i = 0; i < 2; ++i) w->DrawFiring(nullptr, Identity(), 1);
   EXPECT_EQ(w->Shots.size(), 5u);  // 4896 ticks
@@ -482,7 +457,7 @@ TEST_F(WeaponsTest, StuckProjectileFallsWithRotatingSoundsAndIsRemoved) {
   EXPECT_EQ(w->Shots[0].Weapon, Cannon);
   w->DrawFiring(nullptr, Identity(), 1);
   EXPECT_TRUE(w->Shots.empty());
-  EXPECT_TRUE(g_calls.empty());
+  EXPECT_TRUE(recorded_sound::calls.empty());
 }
 
 TEST_F(WeaponsTest, ActorHitFallsAtOnceAndBazookaStaysSilent) {
@@ -492,7 +467,7 @@ TEST_F(WeaponsTest, ActorHitFallsAtOnceAndBazookaStaysSilent) {
   } cases[] = {{Bazooka, 0}, {MachineGun, 4}, {Cannon, 4}};
   for (const Case& c : cases) {
     w->Shots.clear();
-    g_calls.clear();
+    recorded_sound::calls.clear();
     w->FallSoundIndex = 2;
     w->SetTime(0);
     w->SpawnShot(0, Identity(), c.weapon);
@@ -503,18 +478,18 @@ TEST_F(WeaponsTest, ActorHitFallsAtOnceAndBazookaStaysSilent) {
     w->Shots[0].State = "an";
     w->SetTime(0.12f);
     w->DrawFiring(nullptr, Identity(), 1);
-    EXPECT_EQ(g_calls.size(), c.calls) << c.weapon;
+    EXPECT_EQ(recorded_sound::calls.size(), c.calls) << c.weapon;
     EXPECT_EQ(w->FallSoundIndex, c.calls ? 3 : 2) << c.weapon;
     EXPECT_EQ(w->Shots[0].FallSoundPending, 0) << c.weapon;
     EXPECT_FLOAT_EQ(w->Shots[0].FallTime, 96) << c.weapon;
   }
   // Sound off: nothing played, the index stays.
-  g_calls.clear();
+  recorded_sound::calls.clear();
   w->Shots.clear();
   w->SpawnShot(0.12f, Identity(), Cannon);
   w->Shots[0].State = "an";
   w->DrawFiring(nullptr, Identity(), 0);
-  EXPECT_TRUE(g_calls.empty());
+  EXPECT_TRUE(recorded_sound::calls.empty());
   EXPECT_EQ(w->Shots[0].FallSoundPending, 0);
 }
 

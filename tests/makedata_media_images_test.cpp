@@ -4,14 +4,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
+#include "tests/support/FileContents.h"
+#include "tests/support/GeneratedData.h"
 #include "tools/makedata/Interface.h"
 
 namespace {
@@ -75,8 +74,7 @@ struct Tga {
 
 Tga ReadTga(const fs::path& path) {
   Tga tga;
-  std::ifstream in(path, std::ios::binary);
-  tga.bytes.assign(std::istreambuf_iterator<char>(in), {});
+  tga.bytes = ReadFileBytes(path);
   const auto& b = tga.bytes;
   if (b.size() < 18 || b[2] != 2 || b[16] != 32 || (b[17] & 0x0F) != 8) return tga;
   tga.width = b[12] | (b[13] << 8);
@@ -97,16 +95,16 @@ Tga ReadTga(const fs::path& path) {
   return tga;
 }
 
+// The pictures of the generated data set.
 class InterfaceImagesTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    root_ = new fs::path(fs::temp_directory_path() / ("pelmora_images_" + std::to_string(::getpid())));
-    fs::remove_all(*root_);
-    written_ = makedata::WriteInterfaceImages(root_->string());
+    root_ = new fs::path(GeneratedDataFolder());
+    written_ = !root_->empty() && fs::is_directory(*root_ / "Textures");
   }
   static void TearDownTestSuite() {
-    fs::remove_all(*root_);
     delete root_;
+    root_ = nullptr;
   }
   static Tga Load(const std::string& name) { return ReadTga(*root_ / "Textures" / name); }
 
@@ -128,14 +126,11 @@ TEST_F(InterfaceImagesTest, EveryPictureExistsAsA32BitTgaOfItsDrawnSize) {
     EXPECT_EQ(tga.width, image.width);
     EXPECT_EQ(tga.height, image.height);
   }
-  // Nothing else is written, and every name is lower-case as the game looks it up.
-  size_t files = 0;
+  // Every name in the folder (the meshes' textures too) is lower-case as the game looks it up.
   for (const auto& entry : fs::directory_iterator(*root_ / "Textures")) {
-    ++files;
     const std::string name = entry.path().filename().string();
     for (char c : name) EXPECT_FALSE(c >= 'A' && c <= 'Z') << name;
   }
-  EXPECT_EQ(files, expected.size());
 }
 
 TEST_F(InterfaceImagesTest, OverlayPicturesHaveRealTransparency) {
@@ -261,6 +256,12 @@ TEST(InterfaceImages, DrawingIsDeterministic) {
   const auto second = makedata::DrawInterfaceImages();
   ASSERT_EQ(first.size(), second.size());
   ASSERT_FALSE(first.empty());
+  // The writer writes what is drawn: the pictures asked for and nothing else.
+  std::set<std::string> drawn, expected;
+  for (const auto& named : first) drawn.insert(named.name);
+  for (const Expected& image : ExpectedImages()) expected.insert(image.name);
+  EXPECT_EQ(drawn.size(), first.size()) << "a name drawn twice";
+  EXPECT_EQ(drawn, expected);
   for (size_t i = 0; i < first.size(); ++i) {
     EXPECT_EQ(first[i].name, second[i].name);
     EXPECT_EQ(first[i].image.pixels, second[i].image.pixels) << first[i].name;

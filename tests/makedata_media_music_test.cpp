@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
@@ -11,7 +10,10 @@
 #include <vector>
 
 #include "sound/StreamSource.h"
+#include "tests/support/FileContents.h"
+#include "tests/support/GeneratedData.h"
 #include "tools/makedata/Music.h"
+#include "tools/makedata/Settings.h"
 
 namespace {
 
@@ -47,8 +49,10 @@ TEST(Music, TheTuneIsASeamlessLoopOfHalfAMinuteOrMore) {
 }
 
 TEST(Music, TheOggFileDecodesToTheWholeLoopAndIsTheSameEveryTime) {
-  const fs::path path = fs::temp_directory_path() / ("pelmora_music_" + std::to_string(::getpid()) + ".ogg");
-  ASSERT_TRUE(makedata::WriteMusic(path.string()));
+  // The file the build's run of the writer made.
+  const std::string data = GeneratedDataFolder();
+  ASSERT_FALSE(data.empty());
+  const fs::path path = fs::path(data) / makedata::kMusicFile;
   const makedata::Wave tune = makedata::ComposeMusic();
 
   OggVorbis_File file;
@@ -98,10 +102,8 @@ TEST(Music, TheOggFileDecodesToTheWholeLoopAndIsTheSameEveryTime) {
   ASSERT_EQ(source.Read(again.data(), int(again.size())), int(again.size()));
   EXPECT_EQ(again, start);
 
-  const auto first = makedata::EncodeOggVorbis(tune, makedata::kSampleRate);
-  EXPECT_EQ(first, makedata::EncodeOggVorbis(tune, makedata::kSampleRate));
-  EXPECT_EQ(fs::file_size(path), first.size());
-  fs::remove(path);
+  const std::vector<uint8_t> encoded = makedata::EncodeOggVorbis(tune, makedata::kSampleRate);
+  EXPECT_TRUE(encoded == ReadFileBytes(path)) << "encoded differently on a second run";
 }
 
 }  // namespace

@@ -1,27 +1,20 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 
+#include "tests/support/FileContents.h"
+#include "tests/support/GeneratedData.h"
+#include "tests/support/TempFolder.h"
 #include "tools/makedata/MakeData.h"
 #include "tools/makedata/Settings.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // section.key (lower-case) -> value, read the way a Windows profile reader does.
 std::map<std::string, std::string> ParseIni(const std::string& text) {
@@ -45,28 +38,26 @@ std::map<std::string, std::string> ParseIni(const std::string& text) {
 
 class MediaFolderTest : public testing::Test {
  protected:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() / ("pelmora_media_" + std::to_string(::getpid()));
-    fs::remove_all(root_);
-    fs::create_directories(root_);
-  }
-  void TearDown() override { fs::remove_all(root_); }
-  fs::path root_;
+  void SetUp() override { ASSERT_FALSE(folder_.Path().empty()); }
+  TempFolder folder_;
+  const fs::path root_ = folder_.Path();
 };
 
 TEST_F(MediaFolderTest, TheSameFolderEveryTimeWithSettingsThatNameItsFiles) {
-  const fs::path folder = root_ / "a";
+  // A fresh run of the writer against the build's run.
+  const fs::path folder = root_;
   ASSERT_TRUE(makedata::WriteMedia(folder.string()));
-  ASSERT_TRUE(makedata::WriteMedia((root_ / "b").string()));
+  const std::string data = GeneratedDataFolder();
+  ASSERT_FALSE(data.empty());
   size_t files = 0;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
     if (!entry.is_regular_file()) continue;
-    const fs::path twin = root_ / "b" / fs::relative(entry.path(), folder);
-    EXPECT_TRUE(ReadText(entry.path()) == ReadText(twin)) << twin;
+    const fs::path twin = fs::path(data) / fs::relative(entry.path(), folder);
+    EXPECT_TRUE(ReadFileText(entry.path()) == ReadFileText(twin)) << twin;
     ++files;
   }
   EXPECT_EQ(files, 100u + 2 + 3);  // pictures, pack, music, settings, scores
-  const auto ini = ParseIni(ReadText(folder / "tavrel.ini"));
+  const auto ini = ParseIni(ReadFileText(folder / "tavrel.ini"));
   for (const char* key : {"difficulty", "resolution", "colordepth", "shadow", "fullscreen", "invert"})
     EXPECT_EQ(ini.count(std::string("game.") + key), 1u) << key;
   EXPECT_EQ(ini.at("game.sound"), "1");
@@ -86,7 +77,7 @@ TEST_F(MediaFolderTest, TheSameFolderEveryTimeWithSettingsThatNameItsFiles) {
   EXPECT_TRUE(fs::is_regular_file(folder / music));
 
   // The starting score table: "<score> <name>" lines, best first, names that fit the table.
-  std::istringstream scores(ReadText(folder / "score.top"));
+  std::istringstream scores(ReadFileText(folder / "score.top"));
   int score = 0, previous = 1 << 30, entries = 0;
   std::string name;
   while (scores >> score >> name) {
@@ -103,18 +94,18 @@ TEST_F(MediaFolderTest, TheSameFolderEveryTimeWithSettingsThatNameItsFiles) {
 TEST_F(MediaFolderTest, APlayersSettingsAndScoresAreKept) {
   const std::string settings = "[Game]\nsound=0\nmusic=0\n";
   const std::string scores = "7 Me\n";
-  std::ofstream(root_ / "tavrel.ini") << settings;
-  std::ofstream(root_ / "score.top") << scores;
+  WriteFileText(root_ / "tavrel.ini", settings);
+  WriteFileText(root_ / "score.top", scores);
   EXPECT_TRUE(makedata::WriteDefaultSettings(root_.string()));
   EXPECT_TRUE(makedata::WriteDefaultScores(root_.string()));
-  EXPECT_EQ(ReadText(root_ / "tavrel.ini"), settings);
-  EXPECT_EQ(ReadText(root_ / "score.top"), scores);
+  EXPECT_EQ(ReadFileText(root_ / "tavrel.ini"), settings);
+  EXPECT_EQ(ReadFileText(root_ / "score.top"), scores);
 }
 
 TEST_F(MediaFolderTest, AFolderThatCannotBeWrittenIsReportedAsAFailure) {
   // A plain file where the folder should be: nothing can be created under it.
   const fs::path blocked = root_ / "blocked";
-  std::ofstream(blocked) << "x";
+  WriteFileText(blocked, "x");
   EXPECT_FALSE(makedata::WriteDefaultScores((blocked / "sub").string()));
   EXPECT_FALSE(makedata::WriteMedia(blocked.string()));
 }

@@ -1,30 +1,25 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "sound/SoundPack.h"
+#include "tests/support/FileContents.h"
+#include "tests/support/GeneratedData.h"
+#include "tests/support/TempFolder.h"
+#include "tools/makedata/Settings.h"
 #include "tools/makedata/SoundPack.h"
 #include "tools/makedata/Sounds.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<uint8_t> ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
 
 int32_t Int32At(const std::vector<uint8_t>& bytes, size_t at) {
   return int32_t(uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
@@ -83,21 +78,25 @@ std::vector<std::string> GameSampleNames() {
 
 class SoundPackTest : public testing::Test {
  protected:
+  // The pack of the generated data set.
   static void SetUpTestSuite() {
-    folder_ = new fs::path(fs::temp_directory_path() / ("pelmora_pack_" + std::to_string(::getpid())));
-    fs::remove_all(*folder_);
-    const std::string prefix = (*folder_ / "Sound" / "pack.").string();
-    written_ = makedata::WriteSoundPack(prefix, makedata::MakeGameSounds());
+    const std::string data = GeneratedDataFolder();
+    if (data.empty()) return;
+    folder_ = new fs::path(data);
+    const std::string prefix = (*folder_ / makedata::kSoundPackPrefix).string();
+    written_ = fs::is_regular_file(prefix + "hdr") && fs::is_regular_file(prefix + "rus");
     std::string error;
     sounds_ = new std::map<std::string, ParsedSound>(
-        ParsePack(ReadBytes(prefix + "hdr"), ReadBytes(prefix + "rus"), error));
+        ParsePack(ReadFileBytes(prefix + "hdr"), ReadFileBytes(prefix + "rus"), error));
     error_ = new std::string(error);
   }
   static void TearDownTestSuite() {
-    fs::remove_all(*folder_);
     delete folder_;
     delete sounds_;
     delete error_;
+    folder_ = nullptr;
+    sounds_ = nullptr;
+    error_ = nullptr;
   }
   static float Seconds(const ParsedSound& sound) { return float(sound.samples.size()) / float(sound.rate); }
 
@@ -136,7 +135,7 @@ TEST_F(SoundPackTest, EveryNameTheGamePlaysIsInThePackAsMono16Bit22050) {
 
 TEST_F(SoundPackTest, TheGamesOwnIndexReaderFindsEveryName) {
   ASSERT_TRUE(written_);
-  const std::vector<uint8_t> index = ReadBytes(*folder_ / "Sound" / "pack.hdr");
+  const std::vector<uint8_t> index = ReadFileBytes((*folder_ / makedata::kSoundPackPrefix).string() + "hdr");
   std::vector<int64_t> numbers;
   for (const std::string& name : GameSampleNames()) {
     SoundPackRecord record{};
@@ -235,14 +234,13 @@ TEST(SoundPackWriter, SmallPackHasTheExactLayout) {
 }
 
 TEST(SoundPackWriter, RefusesNamesTheIndexCannotHold) {
-  const fs::path folder = fs::temp_directory_path() / ("pelmora_badpack_" + std::to_string(::getpid()));
+  TempFolder folder;
   for (const std::string& name : {std::string(64, 'x'), std::string()}) {
     std::vector<makedata::PackSound> sounds(1);
     sounds[0].name = name;
-    EXPECT_FALSE(makedata::WriteSoundPack((folder / "p.").string(), sounds)) << name.size();
+    EXPECT_FALSE(makedata::WriteSoundPack(folder / "p.", sounds)) << name.size();
     EXPECT_FALSE(fs::exists(folder / "p.hdr"));
   }
-  fs::remove_all(folder);
 }
 
 TEST(GameSounds, SynthesisIsDeterministicAndEveryCryIsItsOwn) {

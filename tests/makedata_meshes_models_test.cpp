@@ -3,40 +3,33 @@
 // and the interpolated poses (rotations inverted by the posing code, squad
 // between keys, the wrap of a looping path) face the way things travel.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cmath>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "scene/AnimatedModel.h"
 #include "scene/StaticMesh.h"
-#include "tests/d3dx_test_device.h"
-#include "tools/makedata/MakeData.h"
+#include "tests/support/GeneratedData.h"
+#include "tests/support/StubDevice.h"
 
 namespace {
 
 class GeneratedModels : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    char pattern[] = "/tmp/pelmora_models_XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    root_ = new std::string(pattern);
-    ASSERT_TRUE(makedata::WriteMeshes(*root_));
-  }
-  static void TearDownTestSuite() {
-    std::filesystem::remove_all(*root_);
-    delete root_;
-    root_ = nullptr;
+  void SetUp() override { ASSERT_FALSE(Root().empty()); }
+
+  static const std::string& Root() {
+    static const std::string root = GeneratedDataFolder();
+    return root;
   }
 
   // Loads a generated file; the model is kept until the test ends.
   AnimatedModel* Load(const std::string& file) {
     models_.push_back(std::make_unique<AnimatedModel>(file, &device_));
     AnimatedModel* model = models_.back().get();
-    model->FilePath = *root_ + "/Meshes/" + file;
+    model->FilePath = Root() + "/Meshes/" + file;
     EXPECT_EQ(S_OK, model->Load()) << file;
     return model;
   }
@@ -62,11 +55,9 @@ class GeneratedModels : public ::testing::Test {
     return D3DXVec3Dot(&travel, &forward);
   }
 
-  static std::string* root_;
-  d3dxtest::TestDevice device_;
+  stub::Device device_;
   std::vector<std::unique_ptr<AnimatedModel>> models_;
 };
-std::string* GeneratedModels::root_ = nullptr;
 
 TEST_F(GeneratedModels, EveryAnimatedModelFileLoads) {
   const char* files[] = {"run1.x",     "pes_spawn.x",    "pilot.x",        "run2.x",        "boom.x",
@@ -190,8 +181,7 @@ TEST_F(GeneratedModels, GunsRestWhereTheirLoweringStarts) {
 // The projectiles in flight are loaded by name from the data folder, as the
 // game does, into one merged mesh whose sphere places the shot.
 TEST_F(GeneratedModels, ProjectilesLoadAsStaticMeshesFromTheDataFolder) {
-  const std::filesystem::path previous = std::filesystem::current_path();
-  std::filesystem::current_path(*root_);
+  CurrentFolder data(Root());
   for (const char* file : {"bazuka_shar.x", "pushka_shar.x", "pulemet_shar.x"}) {
     SCOPED_TRACE(file);
     StaticMesh projectile;
@@ -205,7 +195,6 @@ TEST_F(GeneratedModels, ProjectilesLoadAsStaticMeshesFromTheDataFolder) {
     EXPECT_LT(projectile.Radius, 0.3f);
     projectile.Release();
   }
-  std::filesystem::current_path(previous);
 }
 
 }  // namespace

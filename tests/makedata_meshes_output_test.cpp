@@ -5,14 +5,10 @@
 
 #include <d3dx8.h>
 #include <dxfile.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -20,12 +16,16 @@
 #include <string>
 #include <vector>
 
-#include "tests/d3dx_test_device.h"
+#include "tests/support/GeneratedData.h"
+#include "tests/support/StubDevice.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/XFileTree.h"
 #include "tools/makedata/MakeData.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace xfile_tree;
 
 // Every mesh file the game requests, lower-cased as it resolves them.
 const char* const kMeshFiles[] = {
@@ -53,208 +53,6 @@ const std::pair<const char*, const char*> kAnimals[] = {
 
 // ---------------------------------------------------------------- reading
 
-struct Key {
-  uint32_t time;
-  std::vector<float> value;
-};
-
-struct Mesh {
-  std::vector<D3DXVECTOR3> positions, normals;
-  std::vector<uint32_t> indices;  // triangles
-  size_t normalCount = 0, normalFaceCount = 0, uvCount = 0;
-  size_t materialCount = 0, materialsPresent = 0;
-  std::vector<uint32_t> faceMaterials;
-  std::vector<std::string> textures;
-  bool polygonsOnlyTriangles = true;
-};
-
-struct Node {
-  GUID type{};
-  std::string name;
-  std::string reference;  // for an Animation's frame reference
-  D3DXMATRIX matrix;      // FrameTransformMatrix
-  Mesh mesh;
-  uint32_t keyType = 0;
-  std::vector<Key> keys;
-  std::vector<std::unique_ptr<Node>> children;
-
-  bool Is(const GUID& g) const { return type == g; }
-  std::vector<const Node*> Children(const GUID& g) const {
-    std::vector<const Node*> out;
-    for (const auto& c : children)
-      if (c->Is(g)) out.push_back(c.get());
-    return out;
-  }
-};
-
-template <typename T>
-T At(const uint8_t* p, size_t offset) {
-  T v;
-  std::memcpy(&v, p + offset, sizeof v);
-  return v;
-}
-
-std::string NameOf(IDirectXFileObject* o) {
-  DWORD size = 0;
-  if (FAILED(o->GetName(nullptr, &size)) || size == 0) return "";
-  std::string name(size, '\0');
-  o->GetName(&name[0], &size);
-  name.resize(size - 1);
-  return name;
-}
-
-void ReadData(Node& node, IDirectXFileData* d) {
-  DWORD size = 0;
-  void* raw = nullptr;
-  ASSERT_EQ(DXFILE_OK, d->GetData(nullptr, &size, &raw));
-  const auto* p = static_cast<const uint8_t*>(raw);
-  if (node.Is(TID_D3DRMFrameTransformMatrix)) {
-    ASSERT_GE(size, 64u);
-    std::memcpy(&node.matrix, p, 64);
-  } else if (node.Is(TID_D3DRMMesh) || node.Is(TID_D3DRMMeshNormals)) {
-    const uint32_t n = At<uint32_t>(p, 0);
-    ASSERT_LE(4 + n * 12 + 4, size);
-    std::vector<D3DXVECTOR3> points(n);
-    std::memcpy(points.data(), p + 4, n * 12);
-    size_t at = 4 + n * 12;
-    const uint32_t faces = At<uint32_t>(p, at);
-    at += 4;
-    std::vector<uint32_t> indices;
-    bool triangles = true;
-    for (uint32_t f = 0; f < faces; ++f) {
-      ASSERT_LE(at + 4, size);
-      const uint32_t count = At<uint32_t>(p, at);
-      ASSERT_LE(at + 4 + count * 4, size);
-      triangles = triangles && count == 3;
-      for (uint32_t k = 0; k < count; ++k) indices.push_back(At<uint32_t>(p, at + 4 + 4 * k));
-      at += 4 + count * 4;
-    }
-    if (node.Is(TID_D3DRMMesh)) {
-      node.mesh.positions = points;
-      node.mesh.indices = indices;
-      node.mesh.polygonsOnlyTriangles = triangles;
-    } else {
-      node.mesh.normals = points;
-      node.mesh.normalCount = n;
-      node.mesh.normalFaceCount = faces;
-    }
-  } else if (node.Is(TID_D3DRMMeshTextureCoords)) {
-    node.mesh.uvCount = At<uint32_t>(p, 0);
-  } else if (node.Is(TID_D3DRMMeshMaterialList)) {
-    node.mesh.materialCount = At<uint32_t>(p, 0);
-    const uint32_t n = At<uint32_t>(p, 4);
-    ASSERT_LE(8 + n * 4, size);
-    for (uint32_t i = 0; i < n; ++i) node.mesh.faceMaterials.push_back(At<uint32_t>(p, 8 + 4 * i));
-  } else if (node.Is(TID_D3DRMTextureFilename)) {
-    node.name = *static_cast<char* const*>(raw);
-  } else if (node.Is(TID_D3DRMAnimationKey)) {
-    node.keyType = At<uint32_t>(p, 0);
-    const uint32_t n = At<uint32_t>(p, 4);
-    size_t at = 8;
-    for (uint32_t i = 0; i < n; ++i) {
-      ASSERT_LE(at + 8, size);
-      Key key{At<uint32_t>(p, at), {}};
-      const uint32_t values = At<uint32_t>(p, at + 4);
-      ASSERT_LE(at + 8 + values * 4, size);
-      for (uint32_t k = 0; k < values; ++k) key.value.push_back(At<float>(p, at + 8 + 4 * k));
-      at += 8 + values * 4;
-      node.keys.push_back(key);
-    }
-  }
-}
-
-std::unique_ptr<Node> ReadNode(IDirectXFileData* d) {
-  auto node = std::make_unique<Node>();
-  const GUID* type = nullptr;
-  d->GetType(&type);
-  node->type = *type;
-  node->name = NameOf(d);
-  ReadData(*node, d);
-  IDirectXFileObject* child = nullptr;
-  while (SUCCEEDED(d->GetNextObject(&child))) {
-    IDirectXFileData* data = nullptr;
-    IDirectXFileDataReference* ref = nullptr;
-    if (SUCCEEDED(child->QueryInterface(IID_IDirectXFileData, (void**)&data))) {
-      node->children.push_back(ReadNode(data));
-      data->Release();
-    } else if (SUCCEEDED(child->QueryInterface(IID_IDirectXFileDataReference, (void**)&ref))) {
-      node->reference = NameOf(ref);
-      ref->Release();
-    }
-    child->Release();
-  }
-  // Fold the mesh's parts into the mesh.
-  if (node->Is(TID_D3DRMMesh)) {
-    for (const auto& c : node->children) {
-      if (c->Is(TID_D3DRMMeshNormals)) {
-        node->mesh.normals = c->mesh.normals;
-        node->mesh.normalCount = c->mesh.normalCount;
-        node->mesh.normalFaceCount = c->mesh.normalFaceCount;
-      } else if (c->Is(TID_D3DRMMeshTextureCoords)) {
-        node->mesh.uvCount = c->mesh.uvCount;
-      } else if (c->Is(TID_D3DRMMeshMaterialList)) {
-        node->mesh.materialCount = c->mesh.materialCount;
-        node->mesh.faceMaterials = c->mesh.faceMaterials;
-        for (const Node* m : c->Children(TID_D3DRMMaterial)) {
-          ++node->mesh.materialsPresent;
-          for (const Node* t : m->Children(TID_D3DRMTextureFilename)) node->mesh.textures.push_back(t->name);
-        }
-      }
-    }
-  }
-  return node;
-}
-
-struct XFile {
-  HRESULT result = E_FAIL;
-  std::vector<std::unique_ptr<Node>> top;
-};
-
-XFile Load(const std::string& path) {
-  XFile file;
-  IDirectXFile* dx = nullptr;
-  if (FAILED(DirectXFileCreate(&dx))) return file;
-  dx->RegisterTemplates((void*)D3DRM_XTEMPLATES, D3DRM_XTEMPLATE_BYTES);
-  IDirectXFileEnumObject* e = nullptr;
-  file.result = dx->CreateEnumObject((void*)path.c_str(), DXFILELOAD_FROMFILE, &e);
-  if (SUCCEEDED(file.result)) {
-    IDirectXFileData* d = nullptr;
-    HRESULT hr;
-    while (SUCCEEDED(hr = e->GetNextDataObject(&d))) {
-      file.top.push_back(ReadNode(d));
-      d->Release();
-    }
-    if (hr != DXFILEERR_NOMOREOBJECTS) file.result = hr;
-    e->Release();
-  }
-  dx->Release();
-  return file;
-}
-
-void Visit(const Node& node, const std::function<void(const Node&)>& f) {
-  f(node);
-  for (const auto& c : node.children) Visit(*c, f);
-}
-void VisitAll(const XFile& file, const std::function<void(const Node&)>& f) {
-  for (const auto& n : file.top) Visit(*n, f);
-}
-
-const Node* FindFrame(const XFile& file, const std::string& name) {
-  const Node* found = nullptr;
-  VisitAll(file, [&](const Node& n) {
-    if (!found && n.Is(TID_D3DRMFrame) && n.name == name) found = &n;
-  });
-  return found;
-}
-
-D3DXMATRIX FrameMatrix(const Node& frame) {
-  for (const Node* m : frame.Children(TID_D3DRMFrameTransformMatrix)) return m->matrix;
-  D3DXMATRIX identity;
-  D3DXMatrixIdentity(&identity);
-  return identity;
-}
-
-bool HasOwnMesh(const Node& frame) { return !frame.Children(TID_D3DRMMesh).empty(); }
 
 double MaxDifference(const D3DXMATRIX& a, const D3DXMATRIX& b) {
   double d = 0;
@@ -267,16 +65,6 @@ bool IsIdentity(const D3DXMATRIX& m) {
   D3DXMATRIX identity;
   D3DXMatrixIdentity(&identity);
   return MaxDifference(m, identity) < 1e-5;
-}
-
-// The animation keys aimed at `frame`, by key type.
-std::map<uint32_t, const Node*> KeysFor(const XFile& file, const std::string& frame) {
-  std::map<uint32_t, const Node*> keys;
-  VisitAll(file, [&](const Node& n) {
-    if (n.Is(TID_D3DRMAnimation) && n.reference == frame)
-      for (const Node* k : n.Children(TID_D3DRMAnimationKey)) keys[k->keyType] = k;
-  });
-  return keys;
 }
 
 // The pose the game builds from the keys at index i of each array: scale,
@@ -364,20 +152,18 @@ class GameTree {
 class GeneratedMeshes : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    char pattern[] = "/tmp/pelmora_meshes_XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    root_ = new std::string(pattern);
-    ASSERT_TRUE(makedata::WriteMeshes(*root_));
+    root_ = new std::string(GeneratedDataFolder());
+    if (root_->empty()) return;
     files_ = new std::map<std::string, XFile>;
-    for (const char* name : kMeshFiles) (*files_)[name] = Load(*root_ + "/Meshes/" + name);
+    for (const char* name : kMeshFiles) (*files_)[name] = ReadXFile(*root_ + "/Meshes/" + name);
   }
   static void TearDownTestSuite() {
-    if (root_) fs::remove_all(*root_);
     delete root_;
     delete files_;
     root_ = nullptr;
     files_ = nullptr;
   }
+  void SetUp() override { ASSERT_TRUE(files_); }
   static const XFile& File(const std::string& name) { return files_->at(name); }
   static std::string* root_;
   static std::map<std::string, XFile>* files_;
@@ -385,28 +171,23 @@ class GeneratedMeshes : public ::testing::Test {
 std::string* GeneratedMeshes::root_ = nullptr;
 std::map<std::string, XFile>* GeneratedMeshes::files_ = nullptr;
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 TEST_F(GeneratedMeshes, WritesExactlyTheRequestedFilesTheSameOnEveryRun) {
-  std::set<std::string> written;
-  for (const auto& entry : fs::directory_iterator(*root_ + "/Meshes")) written.insert(entry.path().filename().string());
+  // The build's run of the writer and a second one into a fresh folder.
+  TempFolder again;
+  ASSERT_TRUE(makedata::WriteMeshes(again.Path()));
   const std::set<std::string> expected(std::begin(kMeshFiles), std::end(kMeshFiles));
-  EXPECT_EQ(expected, written);
-
-  char pattern[] = "/tmp/pelmora_meshes_again_XXXXXX";
-  ASSERT_NE(nullptr, mkdtemp(pattern));
-  ASSERT_TRUE(makedata::WriteMeshes(pattern));
+  for (const std::string& root : {*root_, again.Path()}) {
+    std::set<std::string> written;
+    for (const auto& entry : fs::directory_iterator(root + "/Meshes")) written.insert(entry.path().filename().string());
+    EXPECT_EQ(expected, written) << root;
+  }
   for (const char* folder : {"Meshes", "Textures"})
-    for (const auto& entry : fs::directory_iterator(fs::path(*root_) / folder)) {
-      const fs::path again = fs::path(pattern) / folder / entry.path().filename();
-      EXPECT_EQ(ReadAll(entry.path()), ReadAll(again)) << entry.path();
+    for (const auto& entry : fs::directory_iterator(fs::path(again.Path()) / folder)) {
+      const fs::path first = fs::path(*root_) / folder / entry.path().filename();
+      EXPECT_EQ(ReadFileText(first), ReadFileText(entry.path())) << first;
     }
-  fs::remove_all(pattern);
 
-  for (const char* name : kMeshFiles) EXPECT_EQ("xof 0303txt 0032", ReadAll(*root_ + "/Meshes/" + name).substr(0, 16));
+  for (const char* name : kMeshFiles) EXPECT_EQ("xof 0303txt 0032", ReadFileText(*root_ + "/Meshes/" + name).substr(0, 16));
 }
 
 TEST_F(GeneratedMeshes, EveryMeshReadsWithNormalsUvsMaterialsAndClockwiseFaces) {
@@ -679,7 +460,7 @@ TEST_F(GeneratedMeshes, ProjectilesSitWhereTheirFallModelsStart) {
 }
 
 TEST_F(GeneratedMeshes, FilesLoadThroughD3DXWithMaterialsAndTheProjectileSphere) {
-  d3dxtest::TestDevice device;
+  stub::Device device;
   for (const char* name : kMeshFiles) {
     bool hasMesh = false;
     VisitAll(File(name), [&](const Node& n) { hasMesh = hasMesh || n.Is(TID_D3DRMMesh); });
@@ -715,12 +496,10 @@ TEST_F(GeneratedMeshes, FilesLoadThroughD3DXWithMaterialsAndTheProjectileSphere)
 }
 
 TEST(GeneratedMeshesOutput, ReportsAFolderItCannotWrite) {
-  char pattern[] = "/tmp/pelmora_meshes_blocked_XXXXXX";
-  ASSERT_NE(nullptr, mkdtemp(pattern));
-  const std::string blocked = std::string(pattern) + "/not_a_folder";
-  std::ofstream(blocked) << "a file where the data folder should be";
+  TempFolder folder;
+  const std::string blocked = folder / "not_a_folder";
+  WriteFileText(blocked, "a file where the data folder should be");
   EXPECT_FALSE(makedata::WriteMeshes(blocked));
-  fs::remove_all(pattern);
 }
 
 TEST_F(GeneratedMeshes, LevelHas148WorldSpaceMeshesInTheirRoles) {

@@ -1,37 +1,26 @@
 // Loading .x models into frame trees: tree order, names, keys, animation
 // errors, materials, skins, bounding spheres and the real-world files.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <cmath>
-#include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "scene/AnimatedModel.h"
 #include "scene/TextureCache.h"
-#include "tests/d3dx_test_device.h"
+#include "tests/support/StubDevice.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestData.h"
 
 namespace {
 
 // Writes .x text into a temporary folder and loads it.
 class ModelLoad : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/pelmora_model_XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    folder_ = pattern;
-  }
-  void TearDown() override {
-    for (const std::string& f : files_) std::remove(f.c_str());
-    rmdir(folder_.c_str());
-  }
+  void SetUp() override { ASSERT_FALSE(folder_.Path().empty()); }
   std::string Write(const std::string& text) {
-    std::string path = folder_ + "/model" + std::to_string(files_.size()) + ".x";
-    std::ofstream(path, std::ios::binary) << text;
-    files_.push_back(path);
+    const std::string path = folder_ / ("model" + std::to_string(written_++) + ".x");
+    WriteFileText(path, text);
     return path;
   }
   // A model whose file is the given text.
@@ -41,10 +30,10 @@ class ModelLoad : public ::testing::Test {
     return model_.get();
   }
 
-  d3dxtest::TestDevice device_;
+  stub::Device device_;
   std::unique_ptr<AnimatedModel> model_;
-  std::string folder_;
-  std::vector<std::string> files_;
+  TempFolder folder_;
+  int written_ = 0;
 };
 
 
@@ -93,7 +82,7 @@ TEST_F(ModelLoad, LoadingAgainKeepsOneRootAndAFailedLoadKeepsTheEarlierOne) {
   EXPECT_EQ(E_INVALIDARG, model->Load());
   EXPECT_EQ(kept, model->Roots);
   EXPECT_NE(nullptr, model->Roots->FindFrame("A"));
-  model->FilePath = folder_ + "/absent.x";
+  model->FilePath = folder_ / "absent.x";
   EXPECT_TRUE(FAILED(model->Load()));
   model->Destroy();
   EXPECT_EQ(nullptr, model->Roots);
@@ -259,9 +248,10 @@ Frame Coloured {
 }
 
 TEST_F(ModelLoad, DrawingStopsAtTheFirstDeviceFailure) {
-  // The test device refuses transforms: the first frame with parts ends Draw.
+  // A device that refuses transforms: the first frame with parts ends Draw.
   AnimatedModel* model = Model(std::string(kHeader) + "Frame A { Mesh { 3; 1;0;0;, 0;1;0;, 0;0;1;; 1; 3; 0,1,2;; } }");
   ASSERT_EQ(S_OK, model->Load());
+  device_.transformResult = E_NOTIMPL;
   EXPECT_EQ(E_NOTIMPL, model->Draw());
   EXPECT_EQ(E_NOTIMPL, model->DrawVisible());
   EXPECT_TRUE(device_.draws.empty());
@@ -310,6 +300,7 @@ TEST_F(ModelLoad, SkinnedPartIsBlendedAndBoundToItsFrames) {
 }
 
 TEST_F(ModelLoad, RealWorldFilesLoadWithoutCrashing) {
+  SKIP_WITHOUT_TESTDATA();
   struct Case {
     const char* file;
     const char* frame;  // a frame the file holds, or null
@@ -322,7 +313,7 @@ TEST_F(ModelLoad, RealWorldFilesLoadWithoutCrashing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     AnimatedModel model("unused.x", &device_);
-    model.FilePath = std::string(PELMORA_TESTDATA) + "/xfile/" + c.file;
+    model.FilePath = TestDataFolder() + "/xfile/" + c.file;
     HRESULT hr = model.Load();
     if (c.frame) {
       EXPECT_EQ(S_OK, hr);

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "scene/AnimatedModel.h"
-#include "tests/d3dx_test_device.h"
+#include "tests/support/StubDevice.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ struct HandModel {
     root->AddAnimatedFrame(node);
     return node;
   }
-  d3dxtest::TestDevice device;
+  stub::Device device;
   AnimatedModel model;
   ModelRoot* root;
 };
@@ -261,7 +261,7 @@ ID3DXMesh* QuadAtZ1(IDirect3DDevice8* device) {
 }
 
 TEST(ModelRayTest, HitsCountOnlyWithinReachAndNearTheMesh) {
-  d3dxtest::TestDevice device;
+  stub::Device device;
   ID3DXMesh* quad = QuadAtZ1(&device);
   ASSERT_NE(nullptr, quad);
   struct Case {
@@ -292,7 +292,7 @@ TEST(ModelRayTest, HitsCountOnlyWithinReachAndNearTheMesh) {
 }
 
 TEST(ModelState, EveryFieldStartsKnown) {
-  d3dxtest::TestDevice device;
+  stub::Device device;
   AnimatedModel model("Run1.X", &device);
   EXPECT_EQ(".\\Meshes\\run1.x", model.FilePath);
   EXPECT_EQ(0, model.HitFlag);

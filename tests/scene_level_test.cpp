@@ -1,42 +1,36 @@
 // The generated level loaded by the level scene: its frames, roles, world
 // boxes and shadows, culling, and shots stopped by a wall.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "game/PlayerWeapons.h"
 #include "scene/Bounds.h"
 #include "scene/LevelScene.h"
-#include "tests/d3dx_test_device.h"
+#include "tests/support/GeneratedData.h"
+#include "tests/support/StubDevice.h"
+#include "tests/support/TempFolder.h"
 #include "tools/makedata/Level.h"
-#include "tools/makedata/MakeData.h"
 
 namespace {
 
 class Level : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    char pattern[] = "/tmp/pelmora_level_XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    root_ = new std::string(pattern);
-    ASSERT_TRUE(makedata::WriteMeshes(*root_));
-    previous_ = new std::string(std::filesystem::current_path().string());
-    std::filesystem::current_path(*root_);
-    device_ = new d3dxtest::TestDevice;
+    data_ = new InGeneratedData;
+    ASSERT_TRUE(data_->Entered());
+    device_ = new stub::Device;
     scene_ = new LevelScene(PlayerWeapons::Instance());
     scene_->Create(device_, D3DXVECTOR3(10, 50, 5));
   }
   static void TearDownTestSuite() {
     delete scene_;
     delete device_;
-    std::filesystem::current_path(*previous_);
-    std::filesystem::remove_all(*root_);
-    delete root_;
-    delete previous_;
+    delete data_;
+    scene_ = nullptr;
+    device_ = nullptr;
+    data_ = nullptr;
   }
   void SetUp() override { PlayerWeapons::Instance()->Shots.clear(); }
   void TearDown() override { PlayerWeapons::Instance()->Shots.clear(); }
@@ -65,15 +59,13 @@ class Level : public ::testing::Test {
     return shot;
   }
 
-  static std::string* root_;
-  static std::string* previous_;
-  static d3dxtest::TestDevice* device_;
+  static InGeneratedData* data_;
+  static stub::Device* device_;
   static LevelScene* scene_;
 };
 
-std::string* Level::root_ = nullptr;
-std::string* Level::previous_ = nullptr;
-d3dxtest::TestDevice* Level::device_ = nullptr;
+InGeneratedData* Level::data_ = nullptr;
+stub::Device* Level::device_ = nullptr;
 LevelScene* Level::scene_ = nullptr;
 
 TEST_F(Level, EveryFrameLoadsWithItsRolesWorldBoxAndShadow) {
@@ -121,7 +113,7 @@ TEST_F(Level, FramesOutOfViewAreNeitherDrawnNorListedButTheSkyIsDrawn) {
   ViewFrustum::Instance()->Build(D3DXVECTOR3(0, 1000, 0), D3DXVECTOR3(0, -1, 0), D3DXVECTOR3(0, 0, 1), 1.0f, 1.0f,
                                  100);
   // The meshes draw on the device they were made on.
-  d3dxtest::TestDevice states;
+  stub::Device states;
   device_->draws.clear();
   scene_->Frames->DrawFrame(&states, LevelScene::SkyFrame);
   const size_t skyDraws = device_->draws.size();
@@ -151,7 +143,7 @@ TEST_F(Level, FramesOutOfViewAreNeitherDrawnNorListedButTheSkyIsDrawn) {
 
   // The pass draws every listed frame but the counter, and the sky once.
   auto drawsOf = [&](int index) {
-    d3dxtest::TestDevice unused;
+    stub::Device unused;
     device_->draws.clear();
     scene_->Frames->DrawFrame(&unused, index);
     return device_->draws.size();
@@ -196,7 +188,7 @@ TEST_F(Level, AShotIsStoppedByAWallOnlyWithinHalfItsStep) {
     SCOPED_TRACE(c.what);
     auto& shots = PlayerWeapons::Instance()->Shots;
     shots.assign(1, MakeShot(c.centre, c.direction, c.radius));
-    d3dxtest::TestDevice device;
+    stub::Device device;
     scene_->DrawAndCollideShots(&device, 1.0f, false, farPick);
     EXPECT_EQ(c.hit, shots[0].Hit);
     if (c.hit) {
@@ -222,7 +214,7 @@ TEST_F(Level, AShotIsPlacedAndAimedByItsLaunchTransform) {
   shot.Radius = 0.05f;
   auto& shots = PlayerWeapons::Instance()->Shots;
   shots.assign(1, shot);
-  d3dxtest::TestDevice device;
+  stub::Device device;
   scene_->DrawAndCollideShots(&device, 1.0f, false, D3DXVECTOR3(1, 1, 1));
   EXPECT_EQ(1, shots[0].Hit);
 
@@ -244,7 +236,7 @@ TEST_F(Level, AShotAlreadyHitIsNotTestedAgain) {
   shots.assign(1, shot);
   shots.push_back(shot);
   shots[1].Hit = 0;
-  d3dxtest::TestDevice device;
+  stub::Device device;
   scene_->DrawAndCollideShots(&device, 1.0f, false, D3DXVECTOR3(7, 7, 7));
   EXPECT_EQ(2, shots[0].Hit);
   EXPECT_EQ(D3DXVECTOR3(0, 0, 0), shots[0].AimPointAtHit);
@@ -254,15 +246,13 @@ TEST_F(Level, AShotAlreadyHitIsNotTestedAgain) {
 // A missing level file leaves an empty list; the sky and counter indices
 // must not reach past it.
 TEST(LevelWithoutFile, CreatesEmptyAndDrawsNothing) {
-  char pattern[] = "/tmp/pelmora_nolevel_XXXXXX";
-  ASSERT_NE(nullptr, mkdtemp(pattern));
-  const auto previous = std::filesystem::current_path();
-  std::filesystem::current_path(pattern);
-  d3dxtest::TestDevice device;
+  stub::Device device;
   LevelScene scene(PlayerWeapons::Instance());
-  scene.Create(&device, D3DXVECTOR3(10, 50, 5));
-  std::filesystem::current_path(previous);
-  std::filesystem::remove_all(pattern);
+  {
+    TempFolder empty;
+    CurrentFolder inEmpty(empty.Path());
+    scene.Create(&device, D3DXVECTOR3(10, 50, 5));
+  }
   ASSERT_TRUE(scene.Frames);
   EXPECT_TRUE(scene.Frames->List.empty());
   PlayerWeapons::Instance()->Shots.assign(1, Shot());
@@ -302,24 +292,17 @@ const char kShortLevel[] =
     LEVEL_TRIANGLE("never");
 
 TEST(LevelFromShortFile, KeepsTheLastNameAndMatrixAndStepsAroundABrokenMesh) {
-  char pattern[] = "/tmp/pelmora_shortlevel_XXXXXX";
-  ASSERT_NE(nullptr, mkdtemp(pattern));
-  const auto previous = std::filesystem::current_path();
-  std::filesystem::current_path(pattern);
-  std::filesystem::create_directory("Meshes");
-  {
-    FILE* file = std::fopen("Meshes/scene1.x", "wb");
-    ASSERT_NE(nullptr, file);
-    std::fputs(kShortLevel, file);
-    std::fclose(file);
-  }
-  d3dxtest::TestDevice device;
+  stub::Device device;
   MeshFrameList list;
-  EXPECT_TRUE(FAILED(list.LoadFile(&device, "SCENE1.X")));
   LevelScene scene(PlayerWeapons::Instance());
-  scene.Create(&device, D3DXVECTOR3(10, 50, 5));
-  std::filesystem::current_path(previous);
-  std::filesystem::remove_all(pattern);
+  {
+    TempFolder folder;
+    CurrentFolder inFolder(folder.Path());
+    std::filesystem::create_directory("Meshes");
+    WriteFileText("Meshes/scene1.x", kShortLevel);
+    EXPECT_TRUE(FAILED(list.LoadFile(&device, "SCENE1.X")));
+    scene.Create(&device, D3DXVECTOR3(10, 50, 5));
+  }
 
   struct Expected {
     const char* name;

@@ -7,7 +7,8 @@
 #include "scene/ResourcePath.h"
 #include "scene/ScreenImage.h"
 #include "scene/TextureCache.h"
-#include "win32_files_temp_folder.h"
+#include "tests/support/StubTexture.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -41,38 +42,12 @@ TEST_F(ResourcePath, ResolvesByExtensionWithTheDdsFallback) {
   EXPECT_EQ(ResolveResourcePath("A.X.TGA"), ".\\Textures\\a.x.tga");
 }
 
-// A texture that only counts its references.
-class CountedTexture final : public IDirect3DTexture8 {
- public:
-  HRESULT QueryInterface(REFIID, void** object) override {
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++References; }
-  ULONG Release() override { return --References; }
-  HRESULT GetDevice(IDirect3DDevice8**) override { return E_NOTIMPL; }
-  HRESULT SetPrivateData(REFGUID, const void*, DWORD, DWORD) override { return E_NOTIMPL; }
-  HRESULT GetPrivateData(REFGUID, void*, DWORD*) override { return E_NOTIMPL; }
-  HRESULT FreePrivateData(REFGUID) override { return E_NOTIMPL; }
-  DWORD SetPriority(DWORD) override { return 0; }
-  DWORD GetPriority() override { return 0; }
-  void PreLoad() override {}
-  D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
-  DWORD SetLOD(DWORD) override { return 0; }
-  DWORD GetLOD() override { return 0; }
-  DWORD GetLevelCount() override { return 1; }
-  HRESULT GetLevelDesc(UINT, D3DSURFACE_DESC*) override { return E_NOTIMPL; }
-  HRESULT GetSurfaceLevel(UINT, IDirect3DSurface8**) override { return E_NOTIMPL; }
-  HRESULT LockRect(UINT, D3DLOCKED_RECT*, const RECT*, DWORD) override { return E_NOTIMPL; }
-  HRESULT UnlockRect(UINT) override { return E_NOTIMPL; }
-  HRESULT AddDirtyRect(const RECT*) override { return E_NOTIMPL; }
-  ULONG References = 1;
-};
-
 TEST(TextureCacheTest, OneEntryPerKeyNullEntriesCountAndNothingIsCounted) {
   TextureCache* cache = TextureCache::Instance();
   EXPECT_EQ(cache, TextureCache::Instance());
-  CountedTexture first, second;
+  // Textures the test holds: their releases only count.
+  stub::Texture first(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
+  stub::Texture second(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
   EXPECT_EQ(cache->Get(".\\Textures\\never.tga"), nullptr);
   EXPECT_FALSE(cache->Contains(".\\Textures\\never.tga"));
 
@@ -85,12 +60,12 @@ TEST(TextureCacheTest, OneEntryPerKeyNullEntriesCountAndNothingIsCounted) {
   EXPECT_FALSE(cache->Contains(".\\Textures\\A.tga")) << "keys are compared byte for byte";
   cache->Add(".\\Textures\\a.tga", &second);
   EXPECT_EQ(cache->Get(".\\Textures\\a.tga"), &second);
-  EXPECT_EQ(first.References, 1u) << "the replaced texture is not released";
-  EXPECT_EQ(second.References, 1u) << "no reference is added";
+  EXPECT_EQ(first.references, 1u) << "the replaced texture is not released";
+  EXPECT_EQ(second.references, 1u) << "no reference is added";
 
   cache->ReleaseAll();
-  EXPECT_EQ(second.References, 0u);
-  EXPECT_EQ(first.References, 1u);
+  EXPECT_EQ(second.references, 0u);
+  EXPECT_EQ(first.references, 1u);
   EXPECT_FALSE(cache->Contains(".\\Textures\\a.tga"));
   EXPECT_FALSE(cache->Contains(".\\Textures\\failed.dds"));
 }

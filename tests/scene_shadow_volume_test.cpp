@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "d3dx_test_device.h"
 #include "scene/ShadowVolume.h"
+#include "tests/support/StubDevice.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ struct Vertex {
 };
 
 // A mesh in the level's vertex format with the given triangles.
-ID3DXMesh* MakeMesh(d3dxtest::TestDevice& device, const std::vector<D3DXVECTOR3>& positions,
+ID3DXMesh* MakeMesh(stub::Device& device, const std::vector<D3DXVECTOR3>& positions,
                     const std::vector<DWORD>& indices, bool wide = false) {
   ID3DXMesh* mesh = nullptr;
   EXPECT_EQ(D3DXCreateMeshFVF(DWORD(indices.size() / 3), DWORD(positions.size()),
@@ -61,7 +61,7 @@ class ShadowBuild : public ::testing::Test {
     for (DWORD i = 0; i + 6 <= volume->VertexCount; i += 6) edges.push_back({volume->Vertices[i], volume->Vertices[i + 1]});
     return edges;
   }
-  d3dxtest::TestDevice device;
+  stub::Device device;
   std::unique_ptr<ShadowVolume> volume;
 };
 
@@ -116,7 +116,7 @@ TEST_F(ShadowBuild, AppendsWithoutResetAndReadsWideIndices) {
 }
 
 // A cube sharing its eight corners, faces wound clockwise seen from outside.
-ID3DXMesh* MakeCube(d3dxtest::TestDevice& device) {
+ID3DXMesh* MakeCube(stub::Device& device) {
   std::vector<D3DXVECTOR3> corners;
   for (int i = 0; i < 8; ++i) corners.push_back({(i & 4) ? 1.f : -1.f, (i & 2) ? 1.f : -1.f, (i & 1) ? 1.f : -1.f});
   const int quads[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};

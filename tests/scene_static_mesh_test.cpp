@@ -6,10 +6,10 @@
 
 #include <cmath>
 
-#include "d3dx_test_device.h"
 #include "scene/StaticMesh.h"
 #include "scene/TextureCache.h"
-#include "win32_files_temp_folder.h"
+#include "tests/support/StubDevice.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ class StaticMeshLoad : public TempFolderTest {
     Put("Meshes/normals.x", kWithNormals);
     Put("Meshes/plain.x", kPositionsOnly);
   }
-  d3dxtest::TestDevice device;
+  stub::Device device;
 };
 
 void ExpectVector(const D3DXVECTOR3& v, float x, float y, float z) {

@@ -4,8 +4,6 @@
 
 #include <dsound_mix.h>
 #include <gtest/gtest.h>
-#include <limits.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -14,12 +12,11 @@
 
 #include "sound/SoundMixer.h"
 #include "support/Settings.h"
-#include "tools/makedata/MakeData.h"
+#include "tests/support/FakeSoundClock.h"
+#include "tests/support/GeneratedData.h"
+#include "tests/support/ManualSoundOutput.h"
 
 namespace {
-
-DWORD g_now = 1000;
-DWORD FakeClock() { return g_now; }
 
 std::vector<std::string> GameNames() {
   std::vector<std::string> names = {"shot1", "shot2", "shot3", "ping", "dblclick", "airplane"};
@@ -44,27 +41,19 @@ int Peak(size_t frames) {
 class GameData : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_NE(getcwd(previous_, sizeof previous_), nullptr);
-    folder_ = "/tmp/pelmora_game_data_" + std::to_string(getpid());
-    ASSERT_EQ(std::system(("rm -rf " + folder_ + " && mkdir -p " + folder_).c_str()), 0);
-    ASSERT_TRUE(makedata::WriteMedia(folder_));
     // The game reads its settings and data relative to the current folder.
-    ASSERT_EQ(chdir(folder_.c_str()), 0);
+    ASSERT_FALSE(folder_.Path().empty());
     ASSERT_TRUE(SetSettingsFile("tavrel.ini"));
-    SetSoundClock(FakeClock);
-    DSoundUseManualOutput(true);
+    fake_sound_clock::Use(1000);
+    ManualSoundOutput manual;
     InitSound();
-    DSoundUseManualOutput(false);
   }
   void TearDown() override {
     ShutdownSound();
-    SetSoundClock(nullptr);
-    ASSERT_EQ(chdir(previous_), 0);
-    ASSERT_EQ(std::system(("rm -rf " + folder_).c_str()), 0);
+    fake_sound_clock::Restore();
   }
 
-  char previous_[PATH_MAX];
-  std::string folder_;
+  GameFolder folder_;
 };
 
 TEST_F(GameData, EverySamplePlaysAudibly) {
@@ -93,7 +82,7 @@ TEST_F(GameData, MusicStreamsAudibly) {
     const int peak = Peak(22050 / 10);
     loudest = std::max(loudest, peak);
     EXPECT_GT(peak, 300) << "at " << step * 100 << " ms";
-    g_now += 100;
+    fake_sound_clock::milliseconds += 100;
     UpdateSound();
   }
   // music_volume 0.5 is -1000 mB, an amplitude of about 0.32.

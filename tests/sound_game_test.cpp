@@ -16,13 +16,13 @@
 
 #include "sound/SoundMixer.h"
 #include "support/Settings.h"
+#include "tests/support/FakeSoundClock.h"
+#include "tests/support/ManualSoundOutput.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-DWORD g_now = 1000;
-DWORD FakeClock() { return g_now; }
 
 void PutInt(Bytes& b, int32_t v) {
   for (int i = 0; i < 4; ++i) b.push_back(uint8_t(uint32_t(v) >> (8 * i)));
@@ -52,10 +52,8 @@ const std::set<std::string> k3DNames = [] {
 class GameSoundTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder = "/tmp/pelmora_sound_" + std::to_string(getpid());
-    ASSERT_EQ(system(("mkdir -p " + folder).c_str()), 0);
-    g_now = 1000;
-    SetSoundClock(FakeClock);
+    ASSERT_FALSE(temp.Path().empty());
+    fake_sound_clock::Use(1000);
     WritePack();
     std::vector<int16_t> music;
     for (int i = 0; i < 2 * 22050; ++i) music.push_back(10000);
@@ -63,8 +61,7 @@ class GameSoundTest : public ::testing::Test {
   }
   void TearDown() override {
     ShutdownSound();
-    SetSoundClock(nullptr);
-    ASSERT_EQ(system(("rm -rf " + folder).c_str()), 0);
+    fake_sound_clock::Restore();
   }
 
   void Write(const std::string& name, const Bytes& data) {
@@ -117,9 +114,8 @@ class GameSoundTest : public ::testing::Test {
   void Start(const std::string& soundSection) {
     Write("tavrel.ini", Bytes(soundSection.begin(), soundSection.end()));
     ASSERT_TRUE(SetSettingsFile((folder + "/tavrel.ini").c_str()));
-    DSoundUseManualOutput(true);
+    ManualSoundOutput manual;
     InitSound();
-    DSoundUseManualOutput(false);
   }
   std::string PackSection(const std::string& more = "") {
     return "[Sound]\r\npath=" + folder + "/fx.\r\n" + more;
@@ -141,7 +137,8 @@ class GameSoundTest : public ::testing::Test {
     return value;
   }
 
-  std::string folder;
+  TempFolder temp;
+  const std::string& folder = temp.Path();
 };
 
 TEST_F(GameSoundTest, SamplesPlayByNameAndTheListedNamesAre3D) {
@@ -269,7 +266,7 @@ TEST_F(GameSoundTest, MusicStreamsThroughUpdateSound) {
     const int ms = 16 + int(random() % 385);
     std::vector<int16_t> block = Render(size_t(ms) * 2205 / 100);
     out.insert(out.end(), block.begin(), block.end());
-    g_now += DWORD(ms);
+    fake_sound_clock::milliseconds += DWORD(ms);
     UpdateSound();
   }
   for (size_t k = 0; k < out.size(); ++k) ASSERT_EQ(out[k], int16_t(k % frames)) << "frame " << k;

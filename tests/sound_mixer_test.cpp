@@ -12,11 +12,10 @@
 
 #include "sound/SoundStream.h"
 #include "sound/StreamSource.h"
+#include "tests/support/FakeSoundClock.h"
+#include "tests/support/ManualSoundOutput.h"
 
 namespace {
-
-DWORD g_now = 1000;
-DWORD FakeClock() { return g_now; }
 
 // Frame k of a looping counter: left k mod length, right its negative.
 class CountingSource : public StreamSource {
@@ -57,15 +56,13 @@ class CountingSource : public StreamSource {
 class Mixer : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_now = 1000;
-    SetSoundClock(FakeClock);
-    DSoundUseManualOutput(true);
+    fake_sound_clock::Use(1000);
+    ManualSoundOutput manual;
     ASSERT_TRUE(mixer.Init(nullptr, 16));
-    DSoundUseManualOutput(false);
   }
   void TearDown() override {
     mixer.Release();
-    SetSoundClock(nullptr);
+    fake_sound_clock::Restore();
   }
 
   // Renders `ms` milliseconds of output (mixes in 10 ms slices, as an audio
@@ -77,7 +74,7 @@ class Mixer : public ::testing::Test {
       DSoundRenderManual(block.data(), block.size() / 2);
       if (out) out->insert(out->end(), block.begin(), block.end());
     }
-    g_now += DWORD(ms);
+    fake_sound_clock::milliseconds += DWORD(ms);
   }
 
   StaticSample* Sample(int frames, int16_t value) {
@@ -196,11 +193,11 @@ TEST_F(Mixer, RefillRuleCases) {
 
   // Play cursor 1000 bytes behind the write cursor: half the ring is written.
   stream = CreateStream("b", new CountingSource(100000, 2, 44100), 1, 1);
-  g_now += 1000;
+  fake_sound_clock::milliseconds += 1000;
   ASSERT_TRUE(mixer.Play(stream, 1.0f, 0.0f));
   std::vector<int16_t> block(2 * 10900);  // 21800 frames of the 44.1 kHz ring
   DSoundRenderManual(block.data(), 10900);
-  g_now += 200;
+  fake_sound_clock::milliseconds += 200;
   mixer.Update();
   EXPECT_EQ(stream->WriteCursor(), 0);
   mixer.DeleteObject(stream);

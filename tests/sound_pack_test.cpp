@@ -4,7 +4,6 @@
 
 #include <dsound_mix.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +14,8 @@
 
 #include "sound/SoundMixer.h"
 #include "support/File.h"
+#include "tests/support/ManualSoundOutput.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -118,22 +119,15 @@ TEST(SoundPackIndex, FindsNamesAndRejectsMalformedRecords) {
 class SoundPackData : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/pelmora_pack_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder = pattern;
-    DSoundUseManualOutput(true);
+    ASSERT_FALSE(folder.Path().empty());
+    ManualSoundOutput manual;
     ASSERT_TRUE(mixer.Init(nullptr, 4));
-    DSoundUseManualOutput(false);
   }
-  void TearDown() override {
-    mixer.Release();
-    std::remove(path.c_str());
-    rmdir(folder.c_str());
-  }
+  void TearDown() override { mixer.Release(); }
 
   // Writes the data file and opens it.
   void Write(const Bytes& data) {
-    path = folder + "/fx.rus";
+    path = folder / "fx.rus";
     FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fwrite(data.data(), 1, data.size(), f);
@@ -153,7 +147,8 @@ class SoundPackData : public ::testing::Test {
     return bytes;
   }
 
-  std::string folder, path;
+  TempFolder folder;
+  std::string path;
   SoundMixer mixer;
   File file;
   DWORD size = 0;

@@ -17,13 +17,13 @@
 
 #include "sound/SoundMixer.h"
 #include "sound/SoundStream.h"
+#include "tests/support/FakeSoundClock.h"
+#include "tests/support/ManualSoundOutput.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-DWORD g_now = 0;
-DWORD FakeClock() { return g_now; }
 
 void Put16(Bytes& b, int v) {
   b.push_back(uint8_t(v));
@@ -151,28 +151,21 @@ class CountingSource : public StreamSource {
 class Sources : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/pelmora_music_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder = pattern;
-    g_now = 0;
-    SetSoundClock(FakeClock);
-    DSoundUseManualOutput(true);
+    ASSERT_FALSE(folder.Path().empty());
+    fake_sound_clock::Use(0);
+    ManualSoundOutput manual;
     ASSERT_TRUE(mixer.Init(nullptr, 16));
-    DSoundUseManualOutput(false);
   }
   void TearDown() override {
     mixer.Release();
-    SetSoundClock(nullptr);
-    for (const std::string& f : files) std::remove(f.c_str());
-    rmdir(folder.c_str());
+    fake_sound_clock::Restore();
   }
 
   std::string Write(const std::string& name, const Bytes& data) {
-    std::string path = folder + "/" + name;
+    std::string path = folder / name;
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!data.empty()) std::fwrite(data.data(), 1, data.size(), f);
     std::fclose(f);
-    files.push_back(path);
     return path;
   }
 
@@ -187,14 +180,13 @@ class Sources : public ::testing::Test {
       std::vector<int16_t> block(size_t(ms) * 2205 / 100 * 2);
       DSoundRenderManual(block.data(), block.size() / 2);
       out.insert(out.end(), block.begin(), block.end());
-      g_now += DWORD(ms);
+      fake_sound_clock::milliseconds += DWORD(ms);
       mixer.Update();
     }
     return out;
   }
 
-  std::string folder;
-  std::vector<std::string> files;
+  TempFolder folder;
   SoundMixer mixer;
 };
 
@@ -273,13 +265,13 @@ TEST_F(Sources, RawPcm) {
   ASSERT_TRUE(odd.Open(Write("odd.pcm", Bytes(1003, 5)).c_str()));
   EXPECT_EQ(ReadAll(odd).size(), 1000u);
   PcmFileSource missing(2, 16, 22050);
-  EXPECT_FALSE(missing.Open((folder + "/none.pcm").c_str()));
+  EXPECT_FALSE(missing.Open((folder / "none.pcm").c_str()));
   std::memset(buffer, 0xAA, sizeof buffer);
   odd.Silence(buffer, 10);
   EXPECT_EQ(Bytes(buffer, buffer + 10), Bytes(10, 0));
   EXPECT_EQ(buffer[10], 0xAA);
   // An empty music file loops without hanging and plays silence.
-  SoundStream* stream = OpenPcmMusic((folder + "/empty.pcm").c_str(), 2, 16, 22050, 1, 16);
+  SoundStream* stream = OpenPcmMusic((folder / "empty.pcm").c_str(), 2, 16, 22050, 1, 16);
   ASSERT_NE(stream, nullptr);
   for (int16_t s : Stream(stream, 1)) ASSERT_EQ(s, 0);
   mixer.DeleteObject(stream);
@@ -303,7 +295,7 @@ TEST_F(Sources, OggVorbis) {
   const int before = OpenDescriptors();
   Bytes garbage(5000, 0x42);
   EXPECT_EQ(OpenOggMusic(Write("bad.ogg", garbage).c_str(), 1), nullptr);
-  EXPECT_EQ(OpenOggMusic((folder + "/none.ogg").c_str(), 1), nullptr);
+  EXPECT_EQ(OpenOggMusic((folder / "none.ogg").c_str(), 1), nullptr);
   EXPECT_EQ(OpenDescriptors(), before);
 
   SoundStream* stream = OpenOggMusic(path.c_str(), 1);

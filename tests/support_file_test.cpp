@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "win32_files_temp_folder.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 

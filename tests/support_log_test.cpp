@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "win32_files_temp_folder.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "win32_files_temp_folder.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "tests/win32_files_temp_folder.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/win32/Profile.h"
-#include "win32_files_temp_folder.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 

@@ -2,31 +2,23 @@
 #include <unistd.h>
 #include <windows.h>
 
-#include <cstdio>
-#include <fstream>
 #include <string>
+
+#include "tests/support/TempFolder.h"
 
 namespace {
 
-class FullPathTest : public ::testing::Test {
+class FullPathTest : public TempFolderTest {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/pelmora_fullpath_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-    ASSERT_EQ(chdir(pattern), 0);
+    TempFolderTest::SetUp();
+    // The folder as the system spells it, the base of every full path.
     char here[4096];
     ASSERT_NE(getcwd(here, sizeof here), nullptr);
     folder = here;
-    std::ofstream("Tree.X") << "x";
-  }
-  void TearDown() override {
-    ASSERT_EQ(chdir(previous), 0);
-    std::remove((folder + "/Tree.X").c_str());
-    rmdir(folder.c_str());
+    Put("Tree.X", "x");
   }
   std::string folder;
-  char previous[4096];
 };
 
 TEST_F(FullPathTest, FoldsRelativeNamesIntoTheCurrentFolder) {

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "tests/win32_files_temp_folder.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 

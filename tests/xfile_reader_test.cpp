@@ -5,21 +5,17 @@
 #include <dxfile.h>
 
 #include <cstring>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/FileContents.h"
+#include "tests/support/TestData.h"
+
 namespace {
 
-const std::string kData = std::string(PELMORA_TESTDATA) + "/xfile/";
-
-std::vector<uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+const std::string kData = TestDataFolder() + "/xfile/";
 
 struct Reader {
   IDirectXFile* file = nullptr;
@@ -126,6 +122,7 @@ std::vector<float> FirstMeshVertices(IDirectXFileEnumObject* e) {
 }
 
 TEST(XFileReader, CubeInTextBinaryAndCompressedFormsGivesTheSameTree) {
+  SKIP_WITHOUT_TESTDATA();
   Reader r;
   std::string outlines[3];
   std::vector<float> vertices[3];
@@ -153,6 +150,7 @@ TEST(XFileReader, CubeInTextBinaryAndCompressedFormsGivesTheSameTree) {
 }
 
 TEST(XFileReader, FilesFromOtherExportersReadToTheEnd) {
+  SKIP_WITHOUT_TESTDATA();
   Reader r;
   for (const char* name : {"fromtruespace_bin32.x", "test.x", "kwxport_test_cubewithvcolors.x", "Testwuson.X",
                            "BCN_Epileptic.X", "anim_test.x"}) {
@@ -170,6 +168,7 @@ TEST(XFileReader, FilesFromOtherExportersReadToTheEnd) {
 }
 
 TEST(XFileReader, WindowsStylePathWithOtherLetterCaseOpens) {
+  SKIP_WITHOUT_TESTDATA();
   Reader r;
   std::string path = kData + "TEST_CUBE_TEXT.X";
   for (char& c : path)
@@ -374,6 +373,7 @@ TEST(XFileReader, DamagedFilesEndWithAnErrorAndKeepWhatWasRead) {
 }
 
 TEST(XFileReader, MalformedFilesFromOtherProjectsFailCleanly) {
+  SKIP_WITHOUT_TESTDATA();
   Reader r;
   IDirectXFileEnumObject* e;
   std::string path = kData + "malformed_compressed_token.x";
@@ -395,9 +395,10 @@ TEST(XFileReader, MalformedFilesFromOtherProjectsFailCleanly) {
 // Every prefix and a spread of single-byte corruptions of the three cube
 // files: the reader must stop cleanly (the sanitizers watch the reads).
 TEST(XFileReader, TruncatedAndCorruptedFilesNeverOverrun) {
+  SKIP_WITHOUT_TESTDATA();
   Reader r;
   for (const char* name : {"test_cube_text.x", "test_cube_binary.x", "test_cube_compressed.x"}) {
-    std::vector<uint8_t> whole = ReadBytes(kData + name);
+    std::vector<uint8_t> whole = ReadFileBytes(kData + name);
     ASSERT_FALSE(whole.empty());
     for (size_t cut = 0; cut < whole.size(); cut += (cut < 64 ? 1 : 7)) {
       std::vector<uint8_t> part(whole.begin(), whole.begin() + long(cut));

@@ -6,14 +6,14 @@
 #include <cstring>
 #include <vector>
 
-#include "tests/d3dx_texture_device.h"
+#include "tests/support/StubDevice.h"
 #include "fuzz/FuzzTarget.h"
 
 namespace {
 
 constexpr DWORD kDrawFvf = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1;
 
-void UseMesh(d3dxtest::TextureDevice& device, ID3DXMesh* mesh, ID3DXBuffer* adjacency, DWORD materials) {
+void UseMesh(stub::Device& device, ID3DXMesh* mesh, ID3DXBuffer* adjacency, DWORD materials) {
   BYTE* vertices = nullptr;
   FUZZ_CHECK(SUCCEEDED(mesh->LockVertexBuffer(0, &vertices)));
   D3DXVECTOR3 centre, min, max;
@@ -49,7 +49,8 @@ void UseMesh(d3dxtest::TextureDevice& device, ID3DXMesh* mesh, ID3DXBuffer* adja
 
 PELMORA_FUZZ_TARGET(d3dx_mesh) {
   if (size > 0xFFFFFFFFu) return;
-  d3dxtest::TextureDevice device;
+  stub::Device device;
+  device.textureResult = D3D_OK;  // textures in memory
   ID3DXBuffer* adjacency = nullptr;
   ID3DXBuffer* materials = nullptr;
   DWORD count = 0;

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "tests/d3dx_texture_device.h"
+#include "tests/support/StubDevice.h"
 #include "fuzz/FuzzTarget.h"
 
 namespace {
@@ -45,7 +45,7 @@ void UseSkin(ID3DXSkinMesh* skin, ID3DXBuffer* adjacency, ID3DXBuffer* names, ID
   if (SUCCEEDED(skin->GetOriginalMesh(&original))) original->Release();
 }
 
-void LoadMeshes(d3dxtest::TextureDevice& device, IDirectXFileData* data, int depth) {
+void LoadMeshes(stub::Device& device, IDirectXFileData* data, int depth) {
   const GUID* type = nullptr;
   if (FAILED(data->GetType(&type)) || !type) return;
   if (*type == TID_D3DRMMesh) {
@@ -80,7 +80,8 @@ void LoadMeshes(d3dxtest::TextureDevice& device, IDirectXFileData* data, int dep
 
 PELMORA_FUZZ_TARGET(d3dx_skin) {
   if (size > 0xFFFFFFFFu) return;
-  d3dxtest::TextureDevice device;
+  stub::Device device;
+  device.textureResult = D3D_OK;  // textures in memory
   IDirectXFile* file = nullptr;
   FUZZ_CHECK(SUCCEEDED(DirectXFileCreate(&file)));
   FUZZ_CHECK(SUCCEEDED(file->RegisterTemplates((void*)D3DRM_XTEMPLATES, D3DRM_XTEMPLATE_BYTES)));

@@ -1,6 +1,6 @@
 // The animated-model loader: the game's model file read through its name,
 // frames, skinned meshes, animation sets and keys; then posed and drawn.
-#include "tests/d3dx_texture_device.h"
+#include "tests/support/StubDevice.h"
 #include "fuzz/FuzzFolder.h"
 #include "fuzz/FuzzTarget.h"
 #include "scene/AnimatedModel.h"
@@ -20,7 +20,8 @@ ModelMeshPart* FirstPart(ModelFrame* frame) {
 
 PELMORA_FUZZ_TARGET(model) {
   WriteFuzzFile("Meshes/model.x", data, size);
-  d3dxtest::TextureDevice device;
+  stub::Device device;
+  device.textureResult = D3D_OK;  // textures in memory
   {
     AnimatedModel model("model.x", &device);
     if (SUCCEEDED(model.Load())) {

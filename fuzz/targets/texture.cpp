@@ -3,7 +3,7 @@
 // scaled into another format with a colour key.
 #include <d3dx8.h>
 
-#include "tests/d3dx_texture_device.h"
+#include "tests/support/StubDevice.h"
 #include "fuzz/FuzzTarget.h"
 
 namespace {
@@ -12,7 +12,7 @@ void CheckTexture(IDirect3DTexture8* texture) {
   for (DWORD level = 0; level < texture->GetLevelCount(); ++level) {
     D3DSURFACE_DESC desc;
     FUZZ_CHECK(SUCCEEDED(texture->GetLevelDesc(level, &desc)));
-    const UINT most = d3dxtest::TextureDevice::MaxTextureSide;
+    const UINT most = stub::Device::MaxTextureSide;
     FUZZ_CHECK(desc.Width <= most && desc.Height <= most);
   }
 }
@@ -21,7 +21,8 @@ void CheckTexture(IDirect3DTexture8* texture) {
 
 PELMORA_FUZZ_TARGET(texture) {
   if (size > 0xFFFFFFFFu) return;
-  d3dxtest::TextureDevice device;
+  stub::Device device;
+  device.textureResult = D3D_OK;  // textures in memory
   D3DXIMAGE_INFO info{};
   IDirect3DTexture8* texture = nullptr;
   HRESULT hr = D3DXCreateTextureFromFileInMemoryEx(&device, data, UINT(size), D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT,

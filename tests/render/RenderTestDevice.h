@@ -3,12 +3,15 @@
 // back from the back buffer. Mix it into a fixture beside ::testing::Test
 // (or TempFolderTest), or keep one as a local in a plain test.
 #include <d3d8.h>
+#include <d3dx8.h>
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <cstdint>
 #include <cstring>
 #include <vector>
+
+#include "tests/support/WindowedPresent.h"
 
 class RenderTestDevice {
  public:
@@ -32,21 +35,8 @@ class RenderTestDevice {
     return ::testing::AssertionSuccess();
   }
 
-  // A windowed device on the window: one X8R8G8B8 back buffer of the given
-  // size and a D24S8 depth and stencil buffer.
-  D3DPRESENT_PARAMETERS Windowed(UINT width, UINT height) const {
-    D3DPRESENT_PARAMETERS present{};
-    present.BackBufferWidth = width;
-    present.BackBufferHeight = height;
-    present.BackBufferFormat = D3DFMT_X8R8G8B8;
-    present.BackBufferCount = 1;
-    present.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    present.hDeviceWindow = Window;
-    present.Windowed = TRUE;
-    present.EnableAutoDepthStencil = TRUE;
-    present.AutoDepthStencilFormat = D3DFMT_D24S8;
-    return present;
-  }
+  // A windowed device on the window (see WindowedPresent).
+  D3DPRESENT_PARAMETERS Windowed(UINT width, UINT height) const { return WindowedPresent(width, height, Window); }
 
   // The device on the open window, with the caller's present parameters.
   ::testing::AssertionResult CreateDevice(D3DPRESENT_PARAMETERS present,
@@ -103,12 +93,79 @@ class RenderTestDevice {
     return pixels;
   }
 
+  // Window and device of the given size with the eye at the origin looking
+  // down +z through a perspective of the given vertical field of view, near
+  // and far planes at 0.1 and 500; unlit, with the depth test on.
+  ::testing::AssertionResult OpenUnlitView(UINT width, UINT height, float fieldOfView) {
+    ::testing::AssertionResult opened = OpenDevice(width, height);
+    if (!opened) return opened;
+    D3DXMATRIX view, projection;
+    D3DXMatrixIdentity(&view);
+    D3DXMatrixPerspectiveFovLH(&projection, fieldOfView, float(width) / float(height), 0.1f, 500.0f);
+    Device->SetTransform(D3DTS_VIEW, &view);
+    Device->SetTransform(D3DTS_PROJECTION, &projection);
+    Device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    Device->SetRenderState(D3DRS_ZENABLE, TRUE);
+    return opened;
+  }
+
+  // The game's projection for the back buffer's shape (its field of view,
+  // near plane 0.1, far plane 9000) and texture stage (texture times
+  // diffuse colour); lit, with the depth test on.
+  void UseGameProjectionLit() {
+    D3DSURFACE_DESC desc = BackBufferDesc();
+    const float aspect = float(desc.Width) / float(desc.Height);
+    D3DXMATRIX projection;
+    D3DXMatrixPerspectiveFovLH(&projection, 0.81681406f / aspect, aspect, 0.1f, 9000.0f);
+    Device->SetTransform(D3DTS_PROJECTION, &projection);
+    Device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    Device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    Device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    Device->SetRenderState(D3DRS_LIGHTING, TRUE);
+    Device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+  }
+
+  // Clears the back buffer to an opaque 0xRRGGBB and depth to the far plane.
+  void ClearTo(uint32_t rgb) {
+    Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000 | rgb, 1.0f, 0);
+  }
+
+  // The pixels of another colour than 0xRRGGBB: how many, and their centre.
+  struct Coverage {
+    int count = 0;
+    double meanX = 0, meanY = 0;
+  };
+  Coverage CoverageOtherThan(uint32_t rgb) {
+    Coverage c;
+    const D3DSURFACE_DESC desc = BackBufferDesc();
+    const std::vector<uint32_t> pixels = Pixels();
+    for (UINT y = 0; y < desc.Height; ++y)
+      for (UINT x = 0; x < desc.Width; ++x)
+        if ((pixels[size_t(y) * desc.Width + x] & 0xFFFFFF) != (rgb & 0xFFFFFF)) {
+          ++c.count;
+          c.meanX += x;
+          c.meanY += y;
+        }
+    if (c.count) c.meanX /= c.count, c.meanY /= c.count;
+    return c;
+  }
+
   HWND Window = nullptr;
   IDirect3D8* Direct3D = nullptr;
   IDirect3DDevice8* Device = nullptr;
 
  private:
   static constexpr const char* kClassName = "PelmoraRenderTest";
+
+  D3DSURFACE_DESC BackBufferDesc() {
+    D3DSURFACE_DESC desc{};
+    IDirect3DSurface8* surface = nullptr;
+    if (Device && Device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &surface) == D3D_OK) {
+      surface->GetDesc(&desc);
+      surface->Release();
+    }
+    return desc;
+  }
   bool registeredClass_ = false;
 
   // Locks the back buffer for reading and hands it to read; only the

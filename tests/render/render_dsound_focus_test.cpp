@@ -12,6 +12,8 @@
 
 #include "platform/win32/win_sdl.h"
 #include "tests/render/RenderTestDevice.h"
+#include "tests/support/ManualSoundOutput.h"
+#include "tests/support/PcmSoundBuffer.h"
 
 namespace {
 
@@ -30,19 +32,14 @@ TEST(DSoundFocus, MutedWhileTheWindowIsNotInFocus) {
   HWND window = screen.Window;
   ASSERT_NE(GetSdlWindow(window), nullptr);
 
-  DSoundUseManualOutput(true);
   IDirectSound* ds = nullptr;
-  ASSERT_EQ(DirectSoundCreate(nullptr, &ds, nullptr), DS_OK);
-  DSoundUseManualOutput(false);
+  {
+    ManualSoundOutput manual;
+    ASSERT_EQ(DirectSoundCreate(nullptr, &ds, nullptr), DS_OK);
+  }
   ASSERT_EQ(ds->SetCooperativeLevel(window, DSSCL_PRIORITY), DS_OK);
-  WAVEFORMATEX format{WAVE_FORMAT_PCM, 1, 22050, 44100, 2, 16, 0};
-  DSBUFFERDESC desc{};
-  desc.dwSize = sizeof(desc);
-  desc.dwFlags = DSBCAPS_CTRL3D;
-  desc.dwBufferBytes = 2000;
-  desc.lpwfxFormat = &format;
-  IDirectSoundBuffer* buffer = nullptr;
-  ASSERT_EQ(ds->CreateSoundBuffer(&desc, &buffer, nullptr), DS_OK);
+  IDirectSoundBuffer* buffer = CreatePcmBuffer(ds, 2000, 1, 16, 22050);
+  ASSERT_NE(buffer, nullptr);
   void *p1, *p2;
   DWORD n1, n2;
   buffer->Lock(0, 2000, &p1, &n1, &p2, &n2, 0);

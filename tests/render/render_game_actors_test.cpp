@@ -3,9 +3,7 @@
 // only their carts; nothing is drawn once everything is culled.
 #include <d3dx8.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,7 +11,7 @@
 #include "game/ActorManager.h"
 #include "scene/Bounds.h"
 #include "tests/render/RenderTestDevice.h"
-#include "tools/makedata/MakeData.h"
+#include "tests/support/GeneratedData.h"
 
 namespace {
 
@@ -30,21 +28,9 @@ void LookAlong(const D3DXVECTOR3& view) {
 class ActorsDraw : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/pelmora_actors_draw_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder = pattern;
-    ASSERT_TRUE(makedata::WriteMeshes(folder));
-    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-    ASSERT_EQ(chdir(folder.c_str()), 0);
-    ASSERT_TRUE(render.OpenDevice(kWidth, kHeight));
+    ASSERT_TRUE(data.Entered());
+    ASSERT_TRUE(render.OpenUnlitView(kWidth, kHeight, 1.4f));
     device = render.Device;
-    D3DXMATRIX view, projection;
-    D3DXMatrixIdentity(&view);
-    D3DXMatrixPerspectiveFovLH(&projection, 1.4f, float(kWidth) / kHeight, 0.1f, 500.0f);
-    device->SetTransform(D3DTS_VIEW, &view);
-    device->SetTransform(D3DTS_PROJECTION, &projection);
-    device->SetRenderState(D3DRS_LIGHTING, FALSE);
-    device->SetRenderState(D3DRS_ZENABLE, TRUE);
     PlayerWeapons::Instance()->Shots.clear();
     PlayerWeapons::Instance()->Halted = 1;
     actors.reset(new ActorManager);
@@ -55,29 +41,23 @@ class ActorsDraw : public ::testing::Test {
     if (actors) actors->DestroyDeviceResources();
     actors.reset();
     render.CloseDevice();
-    ASSERT_EQ(chdir(previous), 0);
-    std::filesystem::remove_all(folder);
   }
 
   // One frame of the controller's update and draw; the pixels covered.
   int DrawFrame() {
     actors->CullAgainstFrustum(kFarPick, 1);
     actors->SetElapsed(0);
-    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000 | kClear, 1.0f, 0);
+    render.ClearTo(kClear);
     device->BeginScene();
     actors->UpdateAndDraw(0, kFarPick, kNearPick);
     device->EndScene();
-    int count = 0;
-    for (uint32_t p : render.Pixels())
-      if ((p & 0xFFFFFF) != kClear) ++count;
-    return count;
+    return render.CoverageOtherThan(kClear).count;
   }
 
+  InGeneratedData data;
   RenderTestDevice render;
   IDirect3DDevice8* device = nullptr;
   std::unique_ptr<ActorManager> actors;
-  std::string folder;
-  char previous[4096];
 };
 
 TEST_F(ActorsDraw, AnimalsThatAreAwayLeaveOnlyTheTrack) {

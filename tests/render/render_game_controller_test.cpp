@@ -7,7 +7,6 @@
 
 #include <d3dx8.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -40,14 +39,11 @@ bool Near(const Rgb& a, const Rgb& b, int tolerance) {
 
 class GameFrame : public ::testing::Test, protected RenderTestDevice {
  protected:
-  void SetUp() override { ASSERT_NE(getcwd(previous_, sizeof previous_), nullptr); }
-
   void Open(UINT width, UINT height) {
     width_ = float(width);
     height_ = float(height);
-    const std::string data = GeneratedDataFolder();
-    ASSERT_FALSE(data.empty());
-    ASSERT_EQ(0, chdir(data.c_str()));
+    data_ = std::make_unique<InGeneratedData>();
+    ASSERT_TRUE(data_->Entered());
     ASSERT_TRUE(OpenDevice(width, height));
     D3DXMATRIX projection;
     ASSERT_EQ(S_OK, GameApp::SetFixedRenderStates(Device, width_ / height_, &projection));
@@ -69,7 +65,7 @@ class GameFrame : public ::testing::Test, protected RenderTestDevice {
     }
     TextureCache::Instance()->ReleaseAll();
     CloseDevice();
-    EXPECT_EQ(0, chdir(previous_));
+    data_.reset();
   }
 
   // The eye at the origin turned right by yaw and down by pitch (degrees),
@@ -143,7 +139,7 @@ class GameFrame : public ::testing::Test, protected RenderTestDevice {
   float width_ = 0, height_ = 0;
   D3DXMATRIX view_, camera_;
   std::unique_ptr<GameController> game_;
-  char previous_[4096];
+  std::unique_ptr<InGeneratedData> data_;
 };
 
 // Pixels something other than the level drew (the gun, the animals, the

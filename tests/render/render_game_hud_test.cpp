@@ -3,16 +3,14 @@
 #include <d3d8.h>
 #include <gtest/gtest.h>
 
-#include <memory>
-
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "game/Hud.h"
 #include "game/PlayerWeapons.h"
 #include "tests/render/RenderTestDevice.h"
-#include "tests/win32_files_temp_folder.h"
-#include "tools/makedata/MakeData.h"
+#include "tests/support/GeneratedData.h"
 
 namespace {
 
@@ -24,11 +22,10 @@ struct Rgb {
   int r, g, b;
 };
 
-class HudRender : public TempFolderTest, protected RenderTestDevice {
+class HudRender : public ::testing::Test, protected RenderTestDevice {
  protected:
   void SetUp() override {
-    TempFolderTest::SetUp();
-    ASSERT_TRUE(makedata::WriteMedia("."));
+    ASSERT_TRUE(data.Entered());
     ASSERT_TRUE(OpenDevice(kWidth, kHeight));
     PlayerWeapons* w = PlayerWeapons::Instance();
     for (int i = 0; i < 3; ++i) w->Available[i] = 1;
@@ -46,7 +43,6 @@ class HudRender : public TempFolderTest, protected RenderTestDevice {
     PlayerWeapons* w = PlayerWeapons::Instance();
     for (int i = 0; i < 3; ++i) w->Available[i] = 0, w->Ammo[i] = 0;
     EXPECT_EQ(CloseDevice(), 0u) << "every vertex buffer and texture released";
-    TempFolderTest::TearDown();
   }
 
   void DrawFrame(bool easy, int weapon, int score) {
@@ -96,6 +92,7 @@ class HudRender : public TempFolderTest, protected RenderTestDevice {
     return true;
   }
 
+  InGeneratedData data;
   std::unique_ptr<Hud> owned = std::make_unique<Hud>();
   Hud& hud = *owned;
   BYTE paused = 0;

@@ -5,14 +5,15 @@
 #include <sys/stat.h>
 
 #include <cstdint>
-#include <fstream>
 #include <memory>
 #include <string>
 
 #include "game/MenuOverlay.h"
 #include "support/Settings.h"
+#include "tests/render/PictureTextures.h"
 #include "tests/render/RenderTestDevice.h"
-#include "tests/win32_files_temp_folder.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TgaFile.h"
 
 namespace {
 
@@ -24,28 +25,16 @@ const char* const kStems[8] = {"main_menu", "restart_game", "start_game", "top_s
                                "options",   "help",         "credits",    "exit"};
 const int kWidths[8] = {223, 223, 571, 531, 361, 225, 361, 209};
 
-// A solid 4x4 uncompressed 32-bit TGA.
-void WriteSolidTga(const std::string& path, uint32_t rgb) {
-  uint32_t argb = 0xFF000000u | rgb;
-  uint8_t header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 4, 0, 32, 0x28};
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(header), sizeof header);
-  for (int i = 0; i < 16; ++i) {
-    uint8_t bgra[4] = {uint8_t(argb), uint8_t(argb >> 8), uint8_t(argb >> 16), uint8_t(argb >> 24)};
-    out.write(reinterpret_cast<const char*>(bgra), 4);
-  }
-}
-
 class MenuRender : public TempFolderTest, protected RenderTestDevice {
  protected:
   void SetUp() override {
     TempFolderTest::SetUp();
     ASSERT_EQ(mkdir("Textures", 0755), 0);
     for (const char* stem : kStems) {
-      WriteSolidTga(std::string("Textures/") + stem + ".tga", kPlain);
-      WriteSolidTga(std::string("Textures/") + stem + "#.tga", kLit);
+      WriteSolidTga(std::string("Textures/") + stem + ".tga", 0xFF000000 | kPlain);
+      WriteSolidTga(std::string("Textures/") + stem + "#.tga", 0xFF000000 | kLit);
     }
-    WriteSolidTga("Textures/a005.tga", kPointer);
+    WriteSolidTga("Textures/a005.tga", 0xFF000000 | kPointer);
     SettingsPath.clear();
     ASSERT_TRUE(OpenDevice(kWidth, kHeight));
     Overlay = std::make_unique<MenuOverlay>();
@@ -56,21 +45,11 @@ class MenuRender : public TempFolderTest, protected RenderTestDevice {
   void TearDown() override {
     Overlay->ReleaseVolatileResources();
     Overlay->DestroyDeviceResources();
-    // Textures outlive their pictures; let them go so the device can close.
-    auto release = [](ScreenImage* image) {
-      if (image && image->Texture) image->Texture->Release();
-      if (image) image->Texture = nullptr;
-    };
-    for (MenuButton& button : Overlay->Buttons) {
-      release(button.Image);
-      release(button.HighlightImage);
-    }
-    for (ScreenImage* image : {Overlay->GameOverImage, Overlay->ResumeImage, Overlay->ResumeHighlightImage,
-                               Overlay->CursorImage0, Overlay->CursorImage1, Overlay->PauseImage,
-                               Overlay->HelpImage, Overlay->CreditsImage, Overlay->Options->TitleImage})
-      release(image);
-    for (OptionRow& row : Overlay->Options->Rows)
-      for (ScreenImage* image : {row.Image0, row.HighlightImage0, row.Image1, row.HighlightImage1}) release(image);
+    for (MenuButton& button : Overlay->Buttons) ReleasePictureTextures({button.Image, button.HighlightImage});
+    ReleasePictureTextures({Overlay->GameOverImage, Overlay->ResumeImage, Overlay->ResumeHighlightImage,
+                            Overlay->CursorImage0, Overlay->CursorImage1, Overlay->PauseImage, Overlay->HelpImage,
+                            Overlay->CreditsImage});
+    ReleasePictureTextures(*Overlay->Options);
     Overlay.reset();
     EXPECT_EQ(CloseDevice(), 0u);
     TempFolderTest::TearDown();

@@ -5,13 +5,14 @@
 #include <sys/stat.h>
 
 #include <cstdint>
-#include <fstream>
 #include <string>
 
 #include "game/OptionsScreen.h"
 #include "support/Settings.h"
+#include "tests/render/PictureTextures.h"
 #include "tests/render/RenderTestDevice.h"
-#include "tests/win32_files_temp_folder.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TgaFile.h"
 
 namespace {
 
@@ -28,17 +29,6 @@ const char* const kStems[8] = {"difficulty_usual", "resolution_hi", "color_depth
 const char* const kOnStems[8] = {"difficulty_baby", "resolution_low", "color_depth_32", "shadows_on",
                                  "fullscreen_on",   "sound_on",       "music_on",       "invert mouse_on"};
 const int kRowWidths[8] = {589, 354, 371, 290, 348, 235, 235, 420};
-
-// A solid 4x4 uncompressed 32-bit TGA.
-void WriteSolidTga(const std::string& path, uint32_t argb) {
-  uint8_t header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 4, 0, 32, 0x28};
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(header), sizeof header);
-  for (int i = 0; i < 16; ++i) {
-    uint8_t bgra[4] = {uint8_t(argb), uint8_t(argb >> 8), uint8_t(argb >> 16), uint8_t(argb >> 24)};
-    out.write(reinterpret_cast<const char*>(bgra), 4);
-  }
-}
 
 class OptionsRender : public TempFolderTest, protected RenderTestDevice {
  protected:
@@ -63,14 +53,7 @@ class OptionsRender : public TempFolderTest, protected RenderTestDevice {
   void TearDown() override {
     Screen.ReleaseVolatileResources();
     Screen.DestroyDeviceResources();
-    // Textures outlive their pictures; let them go so the device can close.
-    auto release = [](ScreenImage* image) {
-      if (image && image->Texture) image->Texture->Release();
-      if (image) image->Texture = nullptr;
-    };
-    for (OptionRow& row : Screen.Rows)
-      for (ScreenImage* image : {row.Image0, row.HighlightImage0, row.Image1, row.HighlightImage1}) release(image);
-    release(Screen.TitleImage);
+    ReleasePictureTextures(Screen);
     EXPECT_EQ(CloseDevice(), 0u);
     TempFolderTest::TearDown();
   }

@@ -5,37 +5,28 @@
 #include <sys/stat.h>
 #include <windows.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "game/TopScores.h"
 #include "scene/ScreenImage.h"
 #include "tests/render/RenderTestDevice.h"
-#include "tests/win32_files_temp_folder.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TgaFile.h"
 
 namespace {
 constexpr UINT kWidth = 640;
 constexpr UINT kHeight = 512;  // half the reference screen
 constexpr uint32_t kBand = 0xFF000080;
 
-void WriteTga(const std::string& path, UINT width, UINT height, uint32_t colour) {
-  uint8_t header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, uint8_t(width), uint8_t(width >> 8),
-                        uint8_t(height), uint8_t(height >> 8), 32, 0x28};
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(header), sizeof header);
-  const uint8_t bgra[4] = {uint8_t(colour), uint8_t(colour >> 8), uint8_t(colour >> 16), uint8_t(colour >> 24)};
-  for (UINT i = 0; i < width * height; ++i) out.write(reinterpret_cast<const char*>(bgra), 4);
-}
-
 class TopScoresRender : public TempFolderTest, protected RenderTestDevice {
  protected:
   void SetUp() override {
     TempFolderTest::SetUp();
     ASSERT_EQ(mkdir("Textures", 0755), 0);
-    WriteTga("Textures/top_scores_.tga", 4, 4, kBand);
-    WriteTga("Textures/top_scores_up.tga", 4, 4, 0xFF008000);
-    WriteTga("Textures/top_scores1.tga", 4, 4, 0xFF800000);
+    WriteSolidTga("Textures/top_scores_.tga", kBand);
+    WriteSolidTga("Textures/top_scores_up.tga", 0xFF008000);
+    WriteSolidTga("Textures/top_scores1.tga", 0xFF800000);
     ASSERT_TRUE(OpenDevice(kWidth, kHeight));
   }
   void TearDown() override {

@@ -3,15 +3,13 @@
 // it down, and a fresh projectile shows just below the middle.
 #include <d3dx8.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "game/PlayerWeapons.h"
 #include "tests/render/RenderTestDevice.h"
-#include "tools/makedata/MakeData.h"
+#include "tests/support/GeneratedData.h"
 #include "tools/makedata/Scenes.h"
 
 namespace {
@@ -20,29 +18,14 @@ constexpr UINT kWidth = 160;
 constexpr UINT kHeight = 120;
 constexpr uint32_t kClear = 0x102030;
 
-struct Coverage {
-  int count = 0;
-  double meanX = 0, meanY = 0;
-};
+using Coverage = RenderTestDevice::Coverage;
 
 class WeaponsDraw : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/pelmora_weapons_draw_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder = pattern;
-    ASSERT_TRUE(makedata::WriteMeshes(folder));
-    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-    ASSERT_EQ(chdir(folder.c_str()), 0);
-    ASSERT_TRUE(render.OpenDevice(kWidth, kHeight));
+    ASSERT_TRUE(data.Entered());
+    ASSERT_TRUE(render.OpenUnlitView(kWidth, kHeight, 0.9f));
     device = render.Device;
-    D3DXMATRIX view, projection;
-    D3DXMatrixIdentity(&view);
-    D3DXMatrixPerspectiveFovLH(&projection, 0.9f, float(kWidth) / kHeight, 0.1f, 500.0f);
-    device->SetTransform(D3DTS_VIEW, &view);
-    device->SetTransform(D3DTS_PROJECTION, &projection);
-    device->SetRenderState(D3DRS_LIGHTING, FALSE);
-    device->SetRenderState(D3DRS_ZENABLE, TRUE);
     w = PlayerWeapons::Instance();
     w->Load(device);
     w->SetGameMode(Easy);
@@ -53,39 +36,26 @@ class WeaponsDraw : public ::testing::Test {
   void TearDown() override {
     if (w) w->DestroyDeviceResources();
     render.CloseDevice();
-    ASSERT_EQ(chdir(previous), 0);
-    std::filesystem::remove_all(folder);
   }
 
   // One frame of the weapons' draw step, and what it covered.
   Coverage DrawFrame() {
     D3DXMATRIX camera;
     D3DXMatrixIdentity(&camera);
-    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000 | kClear, 1.0f, 0);
+    render.ClearTo(kClear);
     device->BeginScene();
     if (w->SwitchPending)
       w->DrawSwitching(device, camera, 0);
     else
       w->DrawFiring(device, camera, 0);
     device->EndScene();
-    Coverage c;
-    const std::vector<uint32_t> pixels = render.Pixels();
-    for (UINT y = 0; y < kHeight; ++y)
-      for (UINT x = 0; x < kWidth; ++x)
-        if ((pixels[y * kWidth + x] & 0xFFFFFF) != kClear) {
-          ++c.count;
-          c.meanX += x;
-          c.meanY += y;
-        }
-    if (c.count) c.meanX /= c.count, c.meanY /= c.count;
-    return c;
+    return render.CoverageOtherThan(kClear);
   }
 
+  InGeneratedData data;
   RenderTestDevice render;
   IDirect3DDevice8* device = nullptr;
   PlayerWeapons* w = nullptr;
-  std::string folder;
-  char previous[4096];
 };
 
 TEST_F(WeaponsDraw, GunAtRestSitsBottomRightAndLowersOutOfSight) {

@@ -26,6 +26,7 @@
 #include "support/Settings.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/GeneratedData.h"
+#include "tests/support/MessageBoxRecorder.h"
 
 // The test reads the generated pictures itself to compare the screen with them.
 #define STB_IMAGE_STATIC
@@ -35,12 +36,6 @@
 #include <SDL2/SDL.h>
 
 namespace {
-
-std::vector<std::string> g_boxes;
-int RecordBox(HWND, const char* text, const char*, UINT) {
-  g_boxes.push_back(text);
-  return IDOK;
-}
 
 // The machine gun's launches, counted by their sound on the way to the mixer.
 int g_machineGunShots = 0;
@@ -66,9 +61,9 @@ std::map<std::string, std::string> ReadGameSection(const std::string& path) {
 class GamePlay : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(folder_.Path.empty());
+    ASSERT_FALSE(folder_.Path().empty());
     settingsBefore_ = ReadGameSection("tavrel.ini");
-    g_boxes.clear();
+    ShownBoxes().clear();
     SetMessageBoxInterceptor(RecordBox);
     fake_clock::Use(10.0);
     RenderApp::PauseCount = 0;
@@ -79,7 +74,7 @@ class GamePlay : public ::testing::Test {
     Pump();
     SetAppTimerClock(nullptr);
     SetMessageBoxInterceptor(nullptr);
-    EXPECT_TRUE(g_boxes.empty()) << (g_boxes.empty() ? "" : g_boxes[0]);
+    EXPECT_TRUE(ShownBoxes().empty()) << (ShownBoxes().empty() ? "" : ShownBoxes()[0].text);
   }
 
   void Pump() {

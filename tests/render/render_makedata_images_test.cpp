@@ -4,18 +4,16 @@
 // keep its aspect through the power-of-two texture, and keep its alpha.
 #include <d3dx8.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 #include <windows.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "scene/ResourcePath.h"
 #include "tests/render/RenderTestDevice.h"
+#include "tests/support/GeneratedData.h"
 #include "tools/makedata/Interface.h"
 
 namespace {
@@ -76,27 +74,10 @@ UINT PowerOfTwoAtLeast(UINT n) {
 
 class GeneratedImagesOnDevice : public ::testing::Test, protected RenderTestDevice {
  protected:
-  // The pictures are written into a temporary folder, which becomes the
-  // current folder as the game's data folder is.
-  static void SetUpTestSuite() {
-    char pattern[] = "/tmp/pelmora_images_load_XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    root_ = new std::string(pattern);
-    ASSERT_TRUE(makedata::WriteInterfaceImages(*root_));
-    previous_ = new std::filesystem::path(std::filesystem::current_path());
-    std::filesystem::current_path(*root_);
-  }
-  static void TearDownTestSuite() {
-    if (previous_) std::filesystem::current_path(*previous_);
-    if (root_) std::filesystem::remove_all(*root_);
-    delete previous_;
-    delete root_;
-    previous_ = nullptr;
-    root_ = nullptr;
-  }
-
-  // Textures only: no depth buffer.
+  // In the generated data set, the current folder as the game's data folder
+  // is; textures only: no depth buffer.
   void SetUp() override {
+    ASSERT_TRUE(data_.Entered());
     ASSERT_TRUE(OpenWindow(64, 64));
     D3DPRESENT_PARAMETERS present = Windowed(64, 64);
     present.EnableAutoDepthStencil = FALSE;
@@ -105,11 +86,8 @@ class GeneratedImagesOnDevice : public ::testing::Test, protected RenderTestDevi
   }
   void TearDown() override { CloseDevice(); }
 
-  static std::string* root_;
-  static std::filesystem::path* previous_;
+  InGeneratedData data_;
 };
-std::string* GeneratedImagesOnDevice::root_ = nullptr;
-std::filesystem::path* GeneratedImagesOnDevice::previous_ = nullptr;
 
 TEST_F(GeneratedImagesOnDevice, EveryRequestedPictureLoadsWithItsSizeAndAlpha) {
   const std::vector<Picture> requests = Requests();

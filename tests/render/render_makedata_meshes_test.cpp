@@ -3,15 +3,13 @@
 #include <SDL.h>
 #include <d3dx8.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <windows.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tests/render/RenderTestDevice.h"
-#include "tools/makedata/MakeData.h"
+#include "tests/support/GeneratedData.h"
 
 namespace {
 
@@ -21,19 +19,10 @@ constexpr uint32_t kClear = 0x203040;
 
 class GeneratedMeshDraw : public ::testing::Test, protected RenderTestDevice {
  protected:
-  static void SetUpTestSuite() {
-    char pattern[] = "/tmp/pelmora_meshes_draw_XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    root_ = new std::string(pattern);
-    ASSERT_TRUE(makedata::WriteMeshes(*root_));
+  void SetUp() override {
+    ASSERT_FALSE(root_.empty());
+    ASSERT_TRUE(OpenDevice(kWidth, kHeight));
   }
-  static void TearDownTestSuite() {
-    std::filesystem::remove_all(*root_);
-    delete root_;
-    root_ = nullptr;
-  }
-
-  void SetUp() override { ASSERT_TRUE(OpenDevice(kWidth, kHeight)); }
 
   void TearDown() override { CloseDevice(); }
 
@@ -43,7 +32,7 @@ class GeneratedMeshDraw : public ::testing::Test, protected RenderTestDevice {
     ID3DXMesh* mesh = nullptr;
     ID3DXBuffer* materials = nullptr;
     DWORD count = 0;
-    const std::string path = *root_ + "/Meshes/" + file;
+    const std::string path = root_ + "/Meshes/" + file;
     ASSERT_EQ(D3D_OK, D3DXLoadMeshFromX(path.c_str(), D3DXMESH_MANAGED, Device, nullptr, &materials, &count, &mesh));
     D3DXMATRIX world, view, projection;
     D3DXMatrixIdentity(&world);
@@ -64,7 +53,7 @@ class GeneratedMeshDraw : public ::testing::Test, protected RenderTestDevice {
     Device->SetLight(0, &light);
     Device->LightEnable(0, TRUE);
     Device->SetTexture(0, nullptr);
-    Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000 | kClear, 1.0f, 0);
+    ClearTo(kClear);
     Device->BeginScene();
     const auto* list = static_cast<const D3DXMATERIAL*>(materials->GetBufferPointer());
     for (DWORD i = 0; i < count; ++i) {
@@ -82,9 +71,8 @@ class GeneratedMeshDraw : public ::testing::Test, protected RenderTestDevice {
   static int Green(uint32_t p) { return (p >> 8) & 255; }
   static int Blue(uint32_t p) { return p & 255; }
 
-  static std::string* root_;
+  const std::string root_ = GeneratedDataFolder();
 };
-std::string* GeneratedMeshDraw::root_ = nullptr;
 
 TEST_F(GeneratedMeshDraw, DuckShowsYellowWithItsOrangeBeakAhead) {
   DrawModel("utka.x", D3DXVECTOR3(0, 1.2f, 0), 5.0f);

@@ -4,18 +4,16 @@
 // track stand out in front of the player.
 #include <d3dx8.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <windows.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "scene/AnimatedModel.h"
 #include "tests/render/RenderTestDevice.h"
+#include "tests/support/GeneratedData.h"
 #include "tools/makedata/Animals.h"
-#include "tools/makedata/MakeData.h"
 
 namespace {
 
@@ -25,24 +23,9 @@ constexpr uint32_t kClear = 0xFF00FF;  // a colour the data set never shows
 
 class GeneratedView : public ::testing::Test, protected RenderTestDevice {
  protected:
-  static void SetUpTestSuite() {
-    char pattern[] = "/tmp/pelmora_view_XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    root_ = new std::string(pattern);
-    ASSERT_TRUE(makedata::WriteMeshes(*root_));
-    previous_ = new std::filesystem::path(std::filesystem::current_path());
-    std::filesystem::current_path(*root_);  // textures are found from the data folder
-  }
-  static void TearDownTestSuite() {
-    if (previous_) std::filesystem::current_path(*previous_);
-    if (root_) std::filesystem::remove_all(*root_);
-    delete previous_;
-    delete root_;
-    previous_ = nullptr;
-    root_ = nullptr;
-  }
-
+  // In the generated data set: textures are found from the data folder.
   void SetUp() override {
+    ASSERT_TRUE(data_.Entered());
     ASSERT_TRUE(OpenDevice(kWidth, kHeight));
     SetGameStates();
     level_ = std::make_unique<AnimatedModel>("scene1.x", Device);
@@ -60,17 +43,9 @@ class GeneratedView : public ::testing::Test, protected RenderTestDevice {
 
   // The game's projection, texture stage and three white directional lights.
   void SetGameStates() {
-    const float aspect = float(kWidth) / kHeight;
-    D3DXMATRIX projection;
-    D3DXMatrixPerspectiveFovLH(&projection, 0.81681406f / aspect, aspect, 0.1f, 9000.0f);
-    Device->SetTransform(D3DTS_PROJECTION, &projection);
-    Device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    Device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-    Device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    UseGameProjectionLit();
     Device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
     Device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
-    Device->SetRenderState(D3DRS_LIGHTING, TRUE);
-    Device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
     Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
     const struct {
       float ambient;
@@ -108,7 +83,7 @@ class GeneratedView : public ::testing::Test, protected RenderTestDevice {
   // Level and track; each animal k stands on track frame v<k> as the game
   // places it.
   void DrawFrame(bool withAnimals) {
-    Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000 | kClear, 1.0f, 0);
+    ClearTo(kClear);
     Device->BeginScene();
     D3DMATERIAL8 white{};
     white.Diffuse = white.Ambient = {1, 1, 1, 1};
@@ -126,13 +101,10 @@ class GeneratedView : public ::testing::Test, protected RenderTestDevice {
     Device->EndScene();
   }
 
-  static std::string* root_;
-  static std::filesystem::path* previous_;
+  InGeneratedData data_;
   std::unique_ptr<AnimatedModel> level_, track_;
   std::vector<std::unique_ptr<AnimatedModel>> animals_;
 };
-std::string* GeneratedView::root_ = nullptr;
-std::filesystem::path* GeneratedView::previous_ = nullptr;
 
 TEST_F(GeneratedView, TheLevelClosesTheViewAllRoundAndIsLit) {
   const struct {

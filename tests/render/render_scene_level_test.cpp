@@ -3,17 +3,15 @@
 // background in any direction.
 #include <d3dx8.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cmath>
-#include <filesystem>
 #include <string>
 
 #include "game/PlayerWeapons.h"
 #include "scene/Bounds.h"
 #include "scene/LevelScene.h"
 #include "tests/render/RenderTestDevice.h"
-#include "tools/makedata/MakeData.h"
+#include "tests/support/GeneratedData.h"
 
 namespace {
 
@@ -24,31 +22,16 @@ constexpr uint32_t kClear = 0xFF00FF;  // a colour the level never shows
 class LevelDraw : public ::testing::Test, public RenderTestDevice {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/pelmora_leveldraw_XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    root_ = pattern;
-    ASSERT_TRUE(makedata::WriteMeshes(root_));
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(root_);
+    ASSERT_TRUE(data_.Entered());
     ASSERT_TRUE(OpenDevice(kWidth, kHeight));
-    const float aspect = float(kWidth) / kHeight;
-    D3DXMATRIX projection;
-    D3DXMatrixPerspectiveFovLH(&projection, 0.81681406f / aspect, aspect, 0.1f, 9000.0f);
-    Device->SetTransform(D3DTS_PROJECTION, &projection);
-    Device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    Device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-    Device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    Device->SetRenderState(D3DRS_LIGHTING, TRUE);
+    UseGameProjectionLit();
     Device->SetRenderState(D3DRS_AMBIENT, 0xFF808080);
-    Device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
     scene_.Create(Device, D3DXVECTOR3(10, 50, 5));
   }
   void TearDown() override {
     PlayerWeapons::Instance()->Shots.clear();
     scene_.Destroy();
     CloseDevice();
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(root_);
   }
 
   // The eye at the origin turned right by yaw degrees; the culling volume
@@ -62,9 +45,8 @@ class LevelDraw : public ::testing::Test, public RenderTestDevice {
     ViewFrustum::Instance()->Build(D3DXVECTOR3(0, 0, 0), -forward, D3DXVECTOR3(0, 1, 0), 1.4f, 1.2f, 500);
   }
 
+  InGeneratedData data_;
   LevelScene scene_;
-  std::string root_;
-  std::filesystem::path previous_;
 };
 
 TEST_F(LevelDraw, CoversTheViewInEveryDirection) {
@@ -72,7 +54,7 @@ TEST_F(LevelDraw, CoversTheViewInEveryDirection) {
   for (float yaw : {0.0f, 90.0f, 180.0f, 270.0f}) {
     SCOPED_TRACE(yaw);
     Look(yaw);
-    Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000 | kClear, 1.0f, 0);
+    ClearTo(kClear);
     Device->BeginScene();
     scene_.DrawAndCollideShots(Device, 1.0f, false, D3DXVECTOR3(0, 0, 0));
     Device->EndScene();

@@ -3,18 +3,19 @@
 // real-world skinned file, asserted on pixels.
 #include <SDL.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "scene/AnimatedModel.h"
 #include "scene/TextureCache.h"
 #include "tests/render/RenderTestDevice.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestData.h"
 
 namespace {
 
@@ -32,16 +33,10 @@ class ModelDraw : public ::testing::Test, protected RenderTestDevice {
     Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
     Device->SetRenderState(D3DRS_ZENABLE, FALSE);
     Clear();
-    char pattern[] = "/tmp/pelmora_model_draw_XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    folder_ = pattern;
+    ASSERT_FALSE(folder_.Path().empty());
   }
 
-  void TearDown() override {
-    for (const std::string& f : files_) std::remove(f.c_str());
-    if (!folder_.empty()) rmdir(folder_.c_str());
-    CloseDevice();
-  }
+  void TearDown() override { CloseDevice(); }
 
   void Clear() { Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0); }
 
@@ -53,17 +48,16 @@ class ModelDraw : public ::testing::Test, protected RenderTestDevice {
 
   // A model loaded from .x text.
   std::unique_ptr<AnimatedModel> Load(const std::string& text) {
-    std::string path = folder_ + "/model" + std::to_string(files_.size()) + ".x";
-    std::ofstream(path, std::ios::binary) << "xof 0302txt 0032\n" << text;
-    files_.push_back(path);
+    const std::string path = folder_ / ("model" + std::to_string(written_++) + ".x");
+    WriteFileText(path, "xof 0302txt 0032\n" + text);
     std::unique_ptr<AnimatedModel> model(new AnimatedModel("unused.x", Device));
     model->FilePath = path;
     EXPECT_EQ(S_OK, model->Load());
     return model;
   }
 
-  std::string folder_;
-  std::vector<std::string> files_;
+  TempFolder folder_;
+  int written_ = 0;
 };
 
 // A quad of half-widths w and h around (x, y), in one material.
@@ -121,17 +115,17 @@ TEST_F(ModelDraw, OnlyTheFrameNamedVintBlends) {
 // Textures come from the data folder of the current folder, through the
 // shared cache.
 TEST_F(ModelDraw, TexturedModelDrawsItsTextureThroughTheCache) {
-  char cwd[4096];
-  ASSERT_NE(nullptr, getcwd(cwd, sizeof cwd));
-  std::string textures = folder_ + "/Textures";
+  std::string textures = folder_ / "Textures";
   ASSERT_EQ(0, mkdir(textures.c_str(), 0700));
   // A 2 x 2 green picture, 24 bits, top row first.
   const unsigned char tga[18 + 12] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 24, 0x20,
                                       0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0};
   std::string picture = textures + "/grass_model_test.tga";
   std::ofstream(picture, std::ios::binary).write(reinterpret_cast<const char*>(tga), sizeof tga);
-  ASSERT_EQ(0, chdir(folder_.c_str()));
-  auto model = Load(R"(
+  std::unique_ptr<AnimatedModel> model;
+  {
+    CurrentFolder inFolder(folder_.Path());
+    model = Load(R"(
 Frame Ground {
   Mesh { 4; -0.5;-0.5;0.5;, -0.5;0.5;0.5;, 0.5;0.5;0.5;, 0.5;-0.5;0.5;; 2; 3; 0,1,2;, 3; 0,2,3;;
     MeshTextureCoords { 4; 0;1;, 0;0;, 1;0;, 1;1;; }
@@ -142,7 +136,7 @@ Frame Missing {
     MeshMaterialList { 1; 1; 0;; Material { 1;0;0;1;; 1; 0;0;0;; 0;0;0;; TextureFilename { "absent_model_test.tga"; } } } }
 }
 )");
-  ASSERT_EQ(0, chdir(cwd));
+  }
   ModelMeshPart* ground = model->Roots->FindFrame("Ground")->MeshParts;
   ASSERT_NE(nullptr, ground->Textures[0]);
   EXPECT_EQ(ground->Textures[0], TextureCache::Instance()->Get(".\\Textures\\grass_model_test.tga"));
@@ -227,9 +221,8 @@ TEST_F(ModelDraw, CombinationsBeyondTheBlendMatricesDrawInTheSoftwarePass) {
   for (DWORD matrices : {4u, 2u}) {
     SCOPED_TRACE(matrices);
     Clear();
-    std::string path = folder_ + "/three" + std::to_string(matrices) + ".x";
-    std::ofstream(path, std::ios::binary) << "xof 0302txt 0032\n" << kThreeBoneSkin;
-    files_.push_back(path);
+    const std::string path = folder_ / ("three" + std::to_string(matrices) + ".x");
+    WriteFileText(path, std::string("xof 0302txt 0032\n") + kThreeBoneSkin);
     AnimatedModel model("unused.x", Device);
     model.DeviceCaps.MaxVertexBlendMatrices = matrices;
     model.FilePath = path;
@@ -255,8 +248,9 @@ TEST_F(ModelDraw, CombinationsBeyondTheBlendMatricesDrawInTheSoftwarePass) {
 }
 
 TEST_F(ModelDraw, RealWorldSkinnedModelDrawsAndMovesWithItsAnimation) {
+  SKIP_WITHOUT_TESTDATA();
   AnimatedModel model("unused.x", Device);
-  model.FilePath = std::string(PELMORA_TESTDATA) + "/xfile/Testwuson.X";
+  model.FilePath = TestDataFolder() + "/xfile/Testwuson.X";
   ASSERT_EQ(S_OK, model.Load());
   ASSERT_GT(model.Roots->Radius, 0.0f);
   // The file has no materials: unlit, its faces show white.

@@ -13,25 +13,14 @@
 
 #include "scene/ScreenImage.h"
 #include "tests/render/RenderTestDevice.h"
-#include "tests/win32_files_temp_folder.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TgaFile.h"
 
 namespace {
 
 constexpr UINT kWidth = 64;
 constexpr UINT kHeight = 48;
 constexpr DWORD kBackground = 0xFF204060;
-
-// An uncompressed 32-bit top-down TGA, pixels 0xAARRGGBB top row first.
-void WriteTga(const std::string& path, UINT width, UINT height, const std::vector<uint32_t>& pixels) {
-  uint8_t header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, uint8_t(width), uint8_t(width >> 8),
-                        uint8_t(height), uint8_t(height >> 8), 32, 0x28};
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(header), sizeof header);
-  for (uint32_t p : pixels) {
-    uint8_t bgra[4] = {uint8_t(p), uint8_t(p >> 8), uint8_t(p >> 16), uint8_t(p >> 24)};
-    out.write(reinterpret_cast<const char*>(bgra), 4);
-  }
-}
 
 class SceneRender : public TempFolderTest, protected RenderTestDevice {
  protected:

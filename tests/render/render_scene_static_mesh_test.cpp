@@ -9,9 +9,9 @@
 
 #include <string>
 
-#include "../win32_files_temp_folder.h"
 #include "scene/StaticMesh.h"
 #include "tests/render/RenderTestDevice.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
