@@ -95,7 +95,9 @@ shopt -u nullglob
 # ---- Runs ------------------------------------------------------------------
 declare -A max_len=([settings]=4096 [top_scores]=4096 [utf8]=4096 [texture]=8192 [sound_pack]=65536)
 mkdir -p "$build/logs"
-export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=0"
+# Freed memory waits in a 64 MB quarantine, not the default 256 MB: cycling
+# that much memory halved the speed of the allocation-heavy targets.
+export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=0:quarantine_size_mb=64"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export SDL_AUDIODRIVER=dummy

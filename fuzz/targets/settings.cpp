@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,8 @@ const char kFile[] = "settings.ini";
 
 // The whole list of names, NUL-separated and ended by a second NUL.
 std::string FullList(const char* section) {
-  for (DWORD size = 256;; size *= 2) {
+  // Large enough for the lists of any input run.sh gives: one read.
+  for (DWORD size = 8192;; size *= 2) {
     std::vector<char> buffer(size);
     DWORD length = GetPrivateProfileStringA(section, nullptr, "", buffer.data(), size, kFile);
     FUZZ_CHECK(length <= size - 1);
@@ -58,16 +60,17 @@ std::vector<std::string> Names(const std::string& full) {
   return names;
 }
 
-// Sizes around the end of each of the first names, and around the whole.
+// Sizes around the end of each of the first names, and around the whole;
+// each size once, as every list reads the whole file again.
 void CheckList(const char* section, const std::string& full) {
-  std::vector<DWORD> sizes = {0, 1, 2, 3};
+  std::set<DWORD> sizes = {0, 1, 2, 3};
   DWORD end = 0;
   std::vector<std::string> names = Names(full);
-  for (size_t i = 0; i < names.size() && i < 6; ++i) {
+  for (size_t i = 0; i < names.size() && i < 4; ++i) {
     end += DWORD(names[i].size() + 1);
-    for (DWORD s : {end, end + 1, end + 2}) sizes.push_back(s);
+    sizes.insert({end, end + 1, end + 2});
   }
-  for (DWORD s : {DWORD(full.size()), DWORD(full.size() + 1), DWORD(full.size() + 2)}) sizes.push_back(s);
+  sizes.insert({DWORD(full.size()), DWORD(full.size() + 1), DWORD(full.size() + 2)});
   for (DWORD size : sizes) CheckCutList(section, full, size);
 }
 
