@@ -125,15 +125,19 @@ wait
 
 # ---- Summary ---------------------------------------------------------------
 echo
-printf '%-12s %12s %9s %8s  %s\n' target runs seconds cov result
+printf '%-12s %12s %9s %8s %8s  %s\n' target runs seconds cov ft result
 for target in "${targets[@]}"; do
   log=$build/logs/$target.log
   runs_done=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   time_done=$(sed -n 's/^Done [0-9]* runs in \([0-9]*\) second.*/\1/p' "$log" | tail -1)
   cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
+  features=$(grep -o 'ft: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
   result=ok
-  grep -qE '==ERROR|runtime error|FUZZ CHECK FAILED|ERROR: libFuzzer|LeakSanitizer' "$log" && result=FINDING
-  printf '%-12s %12s %9s %8s  %s\n' "$target" "${runs_done:--}" "${time_done:--}" "${cov:--}" "$result"
+  # Reports only: libFuzzer's note that it stopped checking for leaks after
+  # each input (a suppressed leak) names LeakSanitizer too.
+  grep -qE '==ERROR|runtime error|FUZZ CHECK FAILED|ERROR: libFuzzer|ERROR: LeakSanitizer' "$log" && result=FINDING
+  printf '%-12s %12s %9s %8s %8s  %s\n' "$target" "${runs_done:--}" "${time_done:--}" "${cov:--}" "${features:--}" \
+    "$result"
 done
 summary=$build/findings.tsv
 : > "$summary"
