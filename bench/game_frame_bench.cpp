@@ -30,6 +30,7 @@
 #include "platform/d3d8/Device.h"
 #include "platform/d3d8/FrameRecorder.h"
 #include "platform/entry/HeapPolicy.h"
+#include "tests/support/WindowedPresent.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ class GameWorld {
       game_->ReleaseVolatileResources();
       SetWindowPos(window_, nullptr, 0, 0, int(width), int(height), SWP_NOZORDER | SWP_NOMOVE);
       PumpMessages();
-      D3DPRESENT_PARAMETERS present = Parameters(width, height);
+      D3DPRESENT_PARAMETERS present = WindowedPresent(width, height, window_);
       if (FAILED(device_->Reset(&present))) return Fail("the device could not be reset");
     }
     width_ = width;
@@ -142,20 +143,6 @@ class GameWorld {
     return false;
   }
 
-  D3DPRESENT_PARAMETERS Parameters(UINT width, UINT height) const {
-    D3DPRESENT_PARAMETERS present{};
-    present.BackBufferWidth = width;
-    present.BackBufferHeight = height;
-    present.BackBufferFormat = D3DFMT_X8R8G8B8;
-    present.BackBufferCount = 1;
-    present.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    present.hDeviceWindow = window_;
-    present.Windowed = TRUE;
-    present.EnableAutoDepthStencil = TRUE;
-    present.AutoDepthStencilFormat = D3DFMT_D24S8;
-    return present;
-  }
-
   bool Create(UINT width, UINT height) {
     if (chdir(PELMORA_DATA_DIR) != 0) return Fail("no generated data in " PELMORA_DATA_DIR);
     WNDCLASSA windowClass{};
@@ -166,7 +153,7 @@ class GameWorld {
                               nullptr, nullptr, nullptr, nullptr);
     if (!window_) return Fail("no window");
     direct3d_ = Direct3DCreate8(D3D_SDK_VERSION);
-    D3DPRESENT_PARAMETERS present = Parameters(width, height);
+    D3DPRESENT_PARAMETERS present = WindowedPresent(width, height, window_);
     if (!direct3d_ || FAILED(direct3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window_,
                                                      D3DCREATE_MIXED_VERTEXPROCESSING, &present, &device_)))
       return Fail("no device");
@@ -314,19 +301,28 @@ void RunPass(benchmark::State& state, UINT width, UINT height, Pass pass) {
   }
 }
 
+// One row of a table: the size, then a "first / second" cell for each pass.
+template <typename Cell>
+void PrintCells(std::pair<UINT, UINT> size, const std::map<Pass, Timing>& passes, Cell cell) {
+  std::string name = std::to_string(size.first) + "x" + std::to_string(size.second);
+  std::printf("%-10s", name.c_str());
+  for (Pass p : {Pass::ClearAndPresent, Pass::FullFrame, Pass::NoShadows, Pass::GlReplay}) {
+    auto it = passes.find(p);
+    char text[32] = "-";
+    if (it != passes.end()) {
+      auto [first, second] = cell(it->second);
+      std::snprintf(text, sizeof text, "%7.2f / %7.2f", first, second);
+    }
+    std::printf(" %-18s", text);
+  }
+}
+
 void PrintTable() {
   std::printf("\nms per frame (mean / p95); ratios of the means\n");
   std::printf("%-10s %-18s %-18s %-18s %-18s %9s %9s %9s %9s %7s\n", "size", kPassNames[0], kPassNames[1],
               kPassNames[2], kPassNames[3], "full/c+p", "full/GL", "noSh/c+p", "noSh/GL", "RSS MB");
   for (const auto& [size, passes] : results) {
-    std::string name = std::to_string(size.first) + "x" + std::to_string(size.second);
-    std::printf("%-10s", name.c_str());
-    for (Pass p : {Pass::ClearAndPresent, Pass::FullFrame, Pass::NoShadows, Pass::GlReplay}) {
-      auto it = passes.find(p);
-      char cell[32] = "-";
-      if (it != passes.end()) std::snprintf(cell, sizeof cell, "%7.2f / %7.2f", it->second.mean, it->second.p95);
-      std::printf(" %-18s", cell);
-    }
+    PrintCells(size, passes, [](const Timing& r) { return std::make_pair(r.mean, r.p95); });
     auto ratio = [&](Pass a, Pass b) {
       auto x = passes.find(a), y = passes.find(b);
       if (x == passes.end() || y == passes.end() || y->second.mean <= 0) return std::string("-");
@@ -343,14 +339,7 @@ void PrintTable() {
   std::printf("\nprocessor ms per frame (all threads / main thread)\n");
   std::printf("%-10s %-18s %-18s %-18s %-18s\n", "size", kPassNames[0], kPassNames[1], kPassNames[2], kPassNames[3]);
   for (const auto& [size, passes] : results) {
-    std::string name = std::to_string(size.first) + "x" + std::to_string(size.second);
-    std::printf("%-10s", name.c_str());
-    for (Pass p : {Pass::ClearAndPresent, Pass::FullFrame, Pass::NoShadows, Pass::GlReplay}) {
-      auto it = passes.find(p);
-      char cell[32] = "-";
-      if (it != passes.end()) std::snprintf(cell, sizeof cell, "%7.2f / %7.2f", it->second.cpuAll, it->second.cpuMain);
-      std::printf(" %-18s", cell);
-    }
+    PrintCells(size, passes, [](const Timing& r) { return std::make_pair(r.cpuAll, r.cpuMain); });
     std::printf("\n");
   }
 }

@@ -17,25 +17,16 @@ if [ -z "${PELMORA_MEMORY_ON_XVFB:-}" ]; then
 fi
 
 build=$1
-work=$(mktemp -d /tmp/pelmora_memory_XXXXXX)
-pid=""
-cleanup() {
-  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-mkdir "$work/game"
-for entry in "$build"/data/*; do
-  if [ -d "$entry" ]; then ln -s "$entry" "$work/game/"; else cp "$entry" "$work/game/"; fi
-done
+program=$build/pelmora
+data=$build/data
+measure_tool=/dev/null  # no screenshots are measured here
+. tests/e2e/lib.sh      # the game folder, the cleanup, start_program
 sed -i 's/^Fullscreen=.*/Fullscreen=1/; s/^Resolution=.*/Resolution=0/' "$work/game/tavrel.ini"
 
 resident() { awk '/^VmRSS/ {print $2}' "/proc/$pid/status"; }
 
-cd "$work/game"
-LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy "$build/pelmora" >"$work/output" 2>&1 &
-pid=$!
-cd - >/dev/null
+export LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy
+start_program
 
 # The splash, the load and the five loading pictures: the menu is up once
 # the memory has stood still for three seconds after the pictures' time.
@@ -61,7 +52,6 @@ kill -0 "$pid" 2>/dev/null || { echo "the program ended: $(tail -5 "$work/output
 game=$(resident)
 peak=$(awk '/^VmHWM/ {print $2}' "/proc/$pid/status")
 xdotool key alt+x
-wait "$pid" || true
-pid=""
+wait_for_exit
 
 echo "resident memory at 1280x1024: main menu ${menu} kB, in a game ${game} kB, peak ${peak} kB"
