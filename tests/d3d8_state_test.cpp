@@ -56,7 +56,7 @@ RecordedDraw Record(const d3d8::DrawCall& call) {
 class RecordingBackend : public d3d8::RenderBackend {
  public:
   explicit RecordingBackend(std::vector<RecordedDraw>* draws) : draws_(draws) {}
-  bool ResizeBackBuffer(UINT w, UINT h) override { return w > 0 && h > 0; }
+  bool ResizeBackBuffer(UINT w, UINT h, bool) override { return w > 0 && h > 0; }
   void Clear(const d3d8::DeviceState&, DWORD, const D3DRECT*, DWORD, D3DCOLOR, float, DWORD) override {}
   void Draw(const d3d8::DrawCall& call) override {
     draws_->push_back(Record(call));

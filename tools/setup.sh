@@ -2,7 +2,7 @@
 # build, the game and the tests need, when any of them is missing.
 PELMORA_PACKAGES=(
   build-essential cmake pkg-config
-  libsdl2-dev libgl-dev libgl1-mesa-dri
+  libsdl2-dev libx11-dev libgl-dev libgl1-mesa-dri
   libvorbis-dev libstb-dev zlib1g-dev
   libfreetype-dev libfontconfig-dev fonts-comic-neue fonts-dejavu-core
   googletest libgtest-dev libgmock-dev libbenchmark-dev libassimp-dev

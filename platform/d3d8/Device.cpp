@@ -144,7 +144,9 @@ HRESULT Device::Reset(D3DPRESENT_PARAMETERS* params) {
   if (window_ && !window_->Apply(p)) return D3DERR_INVALIDCALL;
   if (p.BackBufferWidth == 0 || p.BackBufferHeight == 0) return D3DERR_INVALIDCALL;
   if (p.BackBufferCount == 0) p.BackBufferCount = 1;
-  if (backend_ && !backend_->ResizeBackBuffer(p.BackBufferWidth, p.BackBufferHeight))
+  const bool windowMayHoldIt = p.SwapEffect == D3DSWAPEFFECT_DISCARD && p.BackBufferFormat != D3DFMT_A8R8G8B8 &&
+                               p.BackBufferFormat != D3DFMT_A1R5G5B5 && p.BackBufferFormat != D3DFMT_A4R4G4B4;
+  if (backend_ && !backend_->ResizeBackBuffer(p.BackBufferWidth, p.BackBufferHeight, windowMayHoldIt))
     return D3DERR_OUTOFVIDEOMEMORY;
 
   // All state returns to Direct3D's defaults. Resources of every pool stay

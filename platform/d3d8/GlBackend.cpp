@@ -13,6 +13,7 @@
 
 #include "platform/d3d8/FrameRecorder.h"
 #include "platform/d3d8/Resources.h"
+#include "platform/d3d8/ServerDrawableSize.h"
 #include "platform/d3d8/TextureFormats.h"
 
 namespace d3d8 {
@@ -393,6 +394,14 @@ class GlBackend final : public RenderBackend {
     GLint size = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
     maxTextureSize_ = static_cast<UINT>(size);
+    // The window's buffers can stand in for the back buffer only with the
+    // same depth and stencil precision and no multisampling.
+    int depthBits = 0, stencilBits = 0, sampleBuffers = 0, doubleBuffered = 0;
+    SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depthBits);
+    SDL_GL_GetAttribute(SDL_GL_STENCIL_SIZE, &stencilBits);
+    SDL_GL_GetAttribute(SDL_GL_MULTISAMPLEBUFFERS, &sampleBuffers);
+    SDL_GL_GetAttribute(SDL_GL_DOUBLEBUFFER, &doubleBuffered);
+    windowBuffersFit_ = depthBits == 24 && stencilBits == 8 && sampleBuffers == 0 && doubleBuffered;
     GLint lights = kMaxLights;
     glGetIntegerv(GL_MAX_LIGHTS, &lights);
     maxLights_ = std::min<int>(lights, kMaxLights);
@@ -404,15 +413,17 @@ class GlBackend final : public RenderBackend {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_BGRA, GL_UNSIGNED_BYTE, &white);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     if (gl_.ProvokingVertex) gl_.ProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
-    glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     shadow_.ForgetAll();
     return true;
   }
 
-  bool ResizeBackBuffer(UINT width, UINT height) override {
+  bool ResizeBackBuffer(UINT width, UINT height, bool windowMayHoldIt) override {
     if (!MakeCurrent()) return false;
+    windowMayHold_ = windowMayHoldIt;
+    direct_ = false;
+    frameOpen_ = false;
     ClearErrors();
     if (!framebuffer_) {
       gl_.GenFramebuffers(1, &framebuffer_);
@@ -492,18 +503,34 @@ class GlBackend final : public RenderBackend {
     SDL_GL_GetDrawableSize(window_, &windowWidth, &windowHeight);
     RECT s = source ? *source : RECT{0, 0, static_cast<LONG>(width_), static_cast<LONG>(height_)};
     RECT d = dest ? *dest : RECT{0, 0, windowWidth, windowHeight};
-    gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
-    gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    shadow_.Forget(GlStateShadow::kFramebuffer);
+    frameOpen_ = false;
+    swapped_ = true;
     Enable(GlStateShadow::kScissorTest, GL_SCISSOR_TEST, false);
     ColourMask(true, true, true, true);
+    shadow_.Forget(GlStateShadow::kFramebuffer);
+    if (direct_) {
+      const RECT whole{0, 0, static_cast<LONG>(width_), static_cast<LONG>(height_)};
+      auto same = [](const RECT& a, const RECT& b) {
+        return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+      };
+      if (same(s, whole) && same(d, whole)) {
+        SDL_GL_SwapWindow(window_);
+        positionsSinceFlush_ = 0;
+        return;
+      }
+      // Only part of the frame, or scaled: it goes through the back buffer object.
+      gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+      gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer_);
+      gl_.BlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+    gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     // Rectangles are top-down; GL's rows run bottom-up.
     bool sameSize = (s.right - s.left) == (d.right - d.left) && (s.bottom - s.top) == (d.bottom - d.top);
     gl_.BlitFramebuffer(s.left, height_ - s.bottom, s.right, height_ - s.top, d.left, windowHeight - d.bottom,
                         d.right, windowHeight - d.top, GL_COLOR_BUFFER_BIT, sameSize ? GL_NEAREST : GL_LINEAR);
     SDL_GL_SwapWindow(window_);
     positionsSinceFlush_ = 0;
-    BindFramebuffer(framebuffer_);
   }
 
   void DeleteTexture(unsigned name) override {
@@ -561,8 +588,30 @@ class GlBackend final : public RenderBackend {
 
   bool BindTarget() {
     if (!MakeCurrent()) return false;
-    BindFramebuffer(framebuffer_);
+    if (!frameOpen_) OpenFrame();
+    BindFramebuffer(Target());
     return true;
+  }
+
+  // Where this frame is drawn: the window's own buffers or the back buffer object.
+  GLuint Target() const { return direct_ ? 0 : framebuffer_; }
+
+  // At a frame's first drawing: the window's buffers serve as the back
+  // buffer when the server has had the window at the back buffer's size
+  // since the last frame began. The driver takes the size of the window's
+  // buffers from the server at the first drawing after each swap, that is
+  // just after this question, so it finds that same size; a window still
+  // being resized keeps the frame in the back buffer object, which Present
+  // then scales onto whatever size the window has.
+  void OpenFrame() {
+    frameOpen_ = true;
+    int width = -1, height = -1;
+    bool known = windowMayHold_ && windowBuffersFit_ && ServerDrawableSize(window_, width, height);
+    if (!known) width = height = -1;
+    direct_ = known && swapped_ && width == static_cast<int>(width_) && height == static_cast<int>(height_) &&
+              width == lastServerWidth_ && height == lastServerHeight_;
+    lastServerWidth_ = width;
+    lastServerHeight_ = height;
   }
 
   // ------------------------------------------------ state through the shadow
@@ -654,6 +703,13 @@ class GlBackend final : public RenderBackend {
   GlStateShadow shadow_;
   GLuint framebuffer_ = 0, colour_ = 0, depth_ = 0, white_ = 0;
   UINT width_ = 0, height_ = 0;
+  // Drawing straight into the window's buffers (see OpenFrame).
+  bool windowBuffersFit_ = false;  // the window's depth, stencil and sampling match the back buffer's
+  bool windowMayHold_ = false;     // the presentation parameters allow it
+  bool direct_ = false;            // this frame is drawn into the window's buffers
+  bool frameOpen_ = false;         // drawing has begun since the last Present
+  bool swapped_ = false;           // the driver has sized the window's buffers since the context was made
+  int lastServerWidth_ = -1, lastServerHeight_ = -1;
   int units_ = 1;
   int maxLights_ = kMaxLights;
   UINT maxTextureSize_ = 2048;
@@ -691,12 +747,15 @@ void GlBackend::ApplyFixedStates(const DeviceState& s, bool pretransformed) {
   }
 
   // Blending that keeps the destination (ZERO, ONE, added) writes no
-  // colour at all: the rasteriser then neither reads nor blends it.
+  // colour at all: the rasteriser then neither reads nor blends it. One
+  // that keeps the source (ONE, ZERO, added or subtracted) is no blending.
   DWORD blendOp = rs[D3DRS_BLENDOP];
   bool keepsColour = rs[D3DRS_ALPHABLENDENABLE] && rs[D3DRS_SRCBLEND] == D3DBLEND_ZERO &&
                      rs[D3DRS_DESTBLEND] == D3DBLEND_ONE &&
                      (blendOp == D3DBLENDOP_ADD || blendOp == D3DBLENDOP_REVSUBTRACT);
-  bool blend = rs[D3DRS_ALPHABLENDENABLE] && !keepsColour;
+  bool keepsSource = rs[D3DRS_SRCBLEND] == D3DBLEND_ONE && rs[D3DRS_DESTBLEND] == D3DBLEND_ZERO &&
+                     (blendOp == D3DBLENDOP_ADD || blendOp == D3DBLENDOP_SUBTRACT);
+  bool blend = rs[D3DRS_ALPHABLENDENABLE] && !keepsColour && !keepsSource;
   Enable(S::kBlend, GL_BLEND, blend);
   if (blend) {
     DWORD src = rs[D3DRS_SRCBLEND], dst = rs[D3DRS_DESTBLEND];
@@ -796,16 +855,21 @@ void GlBackend::ApplyLighting(const DeviceState& s, const FvfLayout& layout) {
   struct {
     GLfloat ambient[4];
     GLint localViewer;
+    GLint colourControl;
   } model;
   ColourOf(rs[D3DRS_AMBIENT], model.ambient);
   model.localViewer = rs[D3DRS_LOCALVIEWER] ? GL_TRUE : GL_FALSE;
+  // Without specular light the secondary colour is zero: a single colour
+  // gives the same pixels and one value less to carry to each fragment.
+  const bool specular = rs[D3DRS_SPECULARENABLE] != 0;
+  model.colourControl = specular ? GL_SEPARATE_SPECULAR_COLOR : GL_SINGLE_COLOR;
   if (shadow_.Differs(S::kLightModel, model)) {
     glLightModelfv(GL_LIGHT_MODEL_AMBIENT, model.ambient);
     glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, model.localViewer);
+    glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, model.colourControl);
   }
 
   const D3DMATERIAL8& m = s.material;
-  bool specular = rs[D3DRS_SPECULARENABLE] != 0;
   struct {
     D3DCOLORVALUE diffuse, ambient, emissive, specular;
     float shininess;
@@ -1386,7 +1450,7 @@ void GlBackend::Replay(const RecordedFrame& frame) {
                      Offset(draw.firstIndex * sizeof(uint32_t)));
   // Everything above went round the shadow.
   shadow_.ForgetAll();
-  shadow_.Differs(GlStateShadow::kFramebuffer, framebuffer_);
+  shadow_.Differs(GlStateShadow::kFramebuffer, Target());
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #pragma once
 // The OpenGL 2.1 fixed-function back end. The back buffer is a framebuffer
 // object of the size the presentation parameters ask for; Present scales it
-// onto the window. Draws read vertex and index buffer objects; GL state is
-// sent only where it changed.
+// onto the window. Where the window's own buffers have that size and may
+// serve instead, frames are drawn straight into them and Present only swaps.
+// Draws read vertex and index buffer objects; GL state is sent only where
+// it changed.
 #include <functional>
 #include <memory>
 

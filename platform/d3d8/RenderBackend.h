@@ -56,7 +56,10 @@ class RenderBackend {
  public:
   virtual ~RenderBackend() = default;
   // (Re)creates the back buffer and depth/stencil buffer at this size.
-  virtual bool ResizeBackBuffer(UINT width, UINT height) = 0;
+  // windowMayHoldIt: the back buffer's contents need not outlive a Present
+  // and it has no alpha channel, so the window's own buffers may serve as
+  // the back buffer whenever they have its size.
+  virtual bool ResizeBackBuffer(UINT width, UINT height, bool windowMayHoldIt) = 0;
   virtual void Clear(const DeviceState& state, DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color,
                      float z, DWORD stencil) = 0;
   virtual void Draw(const DrawCall& call) = 0;

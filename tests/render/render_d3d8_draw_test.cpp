@@ -887,3 +887,112 @@ TEST_F(D3D8Draw, PresentScalesTheBackBufferOntoTheWindow) {
 }
 
 }  // namespace
+
+// What the window shows after a Present, read from its GL back buffer
+// (Mesa's software swap copies, so it still holds the presented image), as
+// 0xRRGGBB top row first.
+std::vector<uint32_t> WindowPicture(UINT width, UINT height) {
+  using BindFramebuffer = void (*)(GLenum, GLuint);
+  auto bind = reinterpret_cast<BindFramebuffer>(SDL_GL_GetProcAddress("glBindFramebuffer"));
+  std::vector<uint32_t> picture;
+  if (!bind) return picture;
+  bind(0x8CA8 /* GL_READ_FRAMEBUFFER */, 0);
+  glReadBuffer(GL_BACK);
+  std::vector<uint8_t> rgba(size_t(width) * height * 4);
+  glReadPixels(0, 0, GLsizei(width), GLsizei(height), GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  picture.resize(size_t(width) * height);
+  for (UINT y = 0; y < height; ++y)
+    for (UINT x = 0; x < width; ++x) {
+      const uint8_t* p = &rgba[(size_t(height - 1 - y) * width + x) * 4];
+      picture[size_t(y) * width + x] = (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+    }
+  return picture;
+}
+
+GLint DrawnFramebuffer() {
+  GLint name = -1;
+  glGetIntegerv(0x8CA6 /* GL_DRAW_FRAMEBUFFER_BINDING */, &name);
+  return name;
+}
+
+TEST_F(D3D8Draw, FramesDrawnIntoTheWindowMatchTheBackBufferObjectAndFollowResizes) {
+  // Once the window has had the back buffer's size for a frame, frames are
+  // drawn into the window's own buffers: the same pixels (blending, depth
+  // and stencil included), and a Present that only swaps. After a resize
+  // the new size is drawn whole from the first frame; a partial Present
+  // still scales.
+  auto frame = [&](UINT width, UINT height) {
+    float w = float(width), h = float(height);
+    Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFF203040, 1.0f, 0);
+    Device->SetRenderState(D3DRS_ZENABLE, TRUE);
+    Device->SetRenderState(D3DRS_STENCILENABLE, TRUE);
+    Device->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
+    Device->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_INCR);
+    Quad(0, 0, w / 2, h, 0xFFFF0000, 0.3f);
+    Device->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_EQUAL);
+    Device->SetRenderState(D3DRS_STENCILREF, 1);
+    Device->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_KEEP);
+    Device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    Device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    Device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    Quad(w / 4, h / 4, w, h, 0x8000FF00, 0.2f);  // blends only over the red half
+    Device->SetRenderState(D3DRS_STENCILENABLE, FALSE);
+    Device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+  };
+  auto rgb = [](std::vector<uint32_t> argb) {
+    for (uint32_t& p : argb) p &= 0xFFFFFF;
+    return argb;
+  };
+
+  frame(kWidth, kHeight);
+  EXPECT_NE(DrawnFramebuffer(), 0) << "the first frame goes to the back buffer object";
+  const std::vector<uint32_t> expected = rgb(Pixels());
+  ASSERT_EQ(Device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  EXPECT_EQ(WindowPicture(kWidth, kHeight), expected);
+  for (int i = 0; i < 3; ++i) {
+    frame(kWidth, kHeight);
+    if (i > 0) {
+      EXPECT_EQ(DrawnFramebuffer(), 0) << "frame " << i + 2 << " is drawn into the window";
+    }
+    EXPECT_EQ(rgb(Pixels()), expected) << "frame " << i + 2;
+    ASSERT_EQ(Device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_EQ(WindowPicture(kWidth, kHeight), expected) << "frame " << i + 2;
+  }
+
+  // Half of the frame, onto the whole window.
+  frame(kWidth, kHeight);
+  RECT leftHalf{0, 0, LONG(kWidth / 2), LONG(kHeight)};
+  ASSERT_EQ(Device->Present(&leftHalf, nullptr, nullptr, nullptr), D3D_OK);
+  std::vector<uint32_t> shown = WindowPicture(kWidth, kHeight);
+  const size_t middleRow = size_t(kHeight / 2) * kWidth;
+  EXPECT_EQ(shown[middleRow + kWidth - 2], expected[middleRow + kWidth / 2 - 1])
+      << "the window's right edge shows the middle of the frame: its left half, scaled";
+
+  // A larger window: every frame after the resize shows the whole picture.
+  // (The driver sizes the window's buffers at their first use after a swap;
+  // the frame before the resize is not read from the window, so that first
+  // use comes after the resize, as in the game.)
+  frame(kWidth, kHeight);
+  ASSERT_EQ(Device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  constexpr UINT kWide = 2 * kWidth, kTall = 2 * kHeight;
+  SetWindowPos(Window, nullptr, 0, 0, int(kWide), int(kTall), SWP_NOZORDER | SWP_NOMOVE);
+  D3DPRESENT_PARAMETERS large = RenderTestDevice::Windowed(kWide, kTall);
+  ASSERT_EQ(Device->Reset(&large), D3D_OK);
+  std::vector<uint32_t> first;
+  for (int i = 0; i < 4; ++i) {
+    frame(kWide, kTall);
+    if (i > 0) {
+      EXPECT_EQ(DrawnFramebuffer(), 0) << "frame " << i + 1 << " after the resize is drawn into the window";
+    }
+    std::vector<uint32_t> drawn = rgb(Pixels());
+    if (i == 0) first = drawn;
+    EXPECT_EQ(drawn, first) << "frame " << i + 1 << " after the resize";
+    ASSERT_EQ(Device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_EQ(WindowPicture(kWide, kTall), drawn) << "frame " << i + 1 << " after the resize";
+  }
+  // Green blends over red only where the red quad counted the stencil up.
+  EXPECT_EQ(first[size_t(kTall - 1) * kWide + kWide - 1], 0x203040u) << "the far corner is cleared";
+  const uint32_t blended = first[size_t(kTall - 1) * kWide + kWide / 2 - 1];
+  EXPECT_NEAR(double(blended >> 16), 127.5, 1.5);
+  EXPECT_NEAR(double((blended >> 8) & 0xFF), 127.5, 1.5);
+}
