@@ -12,6 +12,7 @@
 #include <d3dx8.h>
 #include <time.h>
 #include <unistd.h>
+#include <valgrind/callgrind.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -261,6 +262,10 @@ void RunPass(benchmark::State& state, UINT width, UINT height, Pass pass) {
   if (pass == Pass::GlReplay) world.RecordFrame();
   std::vector<double> ms;
   const double allBefore = CpuMs(CLOCK_PROCESS_CPUTIME_ID), mainBefore = CpuMs(CLOCK_THREAD_CPUTIME_ID);
+  // Under callgrind (bench/run_frame_instructions.sh) only the measured
+  // frames are counted, in one record per pass.
+  CALLGRIND_ZERO_STATS;
+  CALLGRIND_START_INSTRUMENTATION;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
     switch (pass) {
@@ -273,6 +278,10 @@ void RunPass(benchmark::State& state, UINT width, UINT height, Pass pass) {
     state.SetIterationTime(seconds.count());
     ms.push_back(seconds.count() * 1000);
   }
+  CALLGRIND_STOP_INSTRUMENTATION;
+  const std::string record = std::to_string(width) + "x" + std::to_string(height) + " " + kPassKeys[int(pass)] +
+                             " frames=" + std::to_string(ms.size());
+  CALLGRIND_DUMP_STATS_AT(record.c_str());
   if (ms.empty()) return;
   Timing t;
   t.cpuAll = (CpuMs(CLOCK_PROCESS_CPUTIME_ID) - allBefore) / double(ms.size());

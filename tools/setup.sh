@@ -5,7 +5,7 @@ PELMORA_PACKAGES=(
   libsdl2-dev libx11-dev libgl-dev libgl1-mesa-dri
   libvorbis-dev libstb-dev zlib1g-dev
   libfreetype-dev libfontconfig-dev fonts-comic-neue fonts-dejavu-core
-  googletest libgtest-dev libgmock-dev libbenchmark-dev libassimp-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev libassimp-dev valgrind
   xvfb xauth xdotool imagemagick
 )
 

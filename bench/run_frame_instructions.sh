@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# The frame benchmark's passes counted in instructions under callgrind
+# instead of timed: the counts repeat run after run whatever else the
+# machine does, so small changes to the frame's cost show where timings on
+# a shared machine wander. Per pass and size: millions of instructions per
+# frame on the main thread (the game, our layer and Mesa's vertex work and
+# binning) and on the rasteriser's threads, and the full frame's totals as
+# ratios to the GL replay's. Takes a few minutes.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. tools/setup.sh
+pelmora_install_packages
+
+build=build-release
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DPELMORA_TESTS=OFF >/dev/null
+cmake --build "$build" -j 4 --target game_frame_bench
+
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+export LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=2 SDL_AUDIODRIVER=dummy
+# Two runs side by side: one counts every thread together (a pass's record
+# then holds them all), the other each thread apart (a pass's record then
+# holds the main thread alone).
+count() {
+  local threads=$1
+  local run=(valgrind --tool=callgrind --instr-atstart=no --separate-threads="$threads" --smc-check=all-non-file
+             --callgrind-out-file="$out/$threads.%p" "$build/bench/game_frame_bench" --benchmark_min_time=0.01 "${@:2}")
+  if [ -n "${DISPLAY:-}" ]; then "${run[@]}" >"$out/$threads.log" 2>&1
+  else xvfb-run -a -s "-screen 0 1280x1024x24" "${run[@]}" >"$out/$threads.log" 2>&1; fi
+}
+count no "$@" &
+count yes "$@"
+wait
+
+# Records made at the end of each run of a pass (a pass may run more than
+# once): "<size> <pass> frames=<n>", then the instructions counted.
+for file in "$out"/no.* "$out"/yes.*; do
+  awk -v kind="$(basename "$file" | cut -d. -f1)" '
+    /^desc: Trigger: Client Request: / { sub(/^desc: Trigger: Client Request: /, ""); record = $0 }
+    /^totals: / { total = $2 }
+    END { if (record != "") print record, (kind == "no" ? "all" : "main"), total }' "$file"
+done | awk '
+  { split($3, f, "="); key = $1 " " $2; frames[key, $4] += f[2]; sum[key, $4] += $5; keys[key] = 1 }
+  END {
+    for (k in keys)
+      if (frames[k, "all"] > 0 && frames[k, "main"] > 0)
+        printf "%s %.1f %.1f\n", k, sum[k, "main"] / frames[k, "main"] / 1e6, sum[k, "all"] / frames[k, "all"] / 1e6
+  }' |
+  sort -k1,1 -k2,2 | awk '
+  BEGIN { printf "millions of instructions per frame\n%-10s %-14s %12s %12s %12s\n", "size", "pass", "main thread", "rasteriser", "all" }
+  { printf "%-10s %-14s %12.1f %12.1f %12.1f\n", $1, $2, $3, $4 - $3, $4; all[$1, $2] = $4; mainOf[$1, $2] = $3; sizes[$1] = 1 }
+  END {
+    for (size in sizes)
+      if (all[size, "gl_replay"] > 0 && all[size, "full"] > 0)
+        printf "%s full frame / GL replay: %.2f (main thread %.2f)\n", size, all[size, "full"] / all[size, "gl_replay"],
+               mainOf[size, "full"] / mainOf[size, "gl_replay"]
+  }'
