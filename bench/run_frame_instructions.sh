@@ -7,17 +7,10 @@
 # binning) and on the rasteriser's threads, and the full frame's totals as
 # ratios to the GL replay's. Takes a few minutes.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-. tools/setup.sh
-pelmora_install_packages
-
-build=build-release
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DPELMORA_TESTS=OFF >/dev/null
-cmake --build "$build" -j 4 --target game_frame_bench
+. "$(dirname "$0")/frame_build.sh"
 
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-export LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=2 SDL_AUDIODRIVER=dummy
 # Two runs side by side: one counts every thread together (a pass's record
 # then holds them all), the other each thread apart (a pass's record then
 # holds the main thread alone).
@@ -25,8 +18,7 @@ count() {
   local threads=$1
   local run=(valgrind --tool=callgrind --instr-atstart=no --separate-threads="$threads" --smc-check=all-non-file
              --callgrind-out-file="$out/$threads.%p" "$build/bench/game_frame_bench" --benchmark_min_time=0.01 "${@:2}")
-  if [ -n "${DISPLAY:-}" ]; then "${run[@]}" >"$out/$threads.log" 2>&1
-  else xvfb-run -a -s "-screen 0 1280x1024x24" "${run[@]}" >"$out/$threads.log" 2>&1; fi
+  on_display "${run[@]}" >"$out/$threads.log" 2>&1
 }
 count no "$@" &
 count yes "$@"
