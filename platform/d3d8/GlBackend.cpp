@@ -11,9 +11,11 @@
 #include <cstring>
 #include <type_traits>
 
+#include "platform/d3d8/DrawBounds.h"
 #include "platform/d3d8/FrameRecorder.h"
 #include "platform/d3d8/Resources.h"
 #include "platform/d3d8/ServerDrawableSize.h"
+#include "platform/d3d8/StencilExtent.h"
 #include "platform/d3d8/TextureFormats.h"
 
 namespace d3d8 {
@@ -440,6 +442,8 @@ class GlBackend final : public RenderBackend {
     gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth_);
     width_ = width;
     height_ = height;
+    stencil_.Forget(width, height);
+    lastFrameDirect_ = false;
     return gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE && glGetError() == GL_NO_ERROR;
   }
 
@@ -469,9 +473,16 @@ class GlBackend final : public RenderBackend {
     D3DRECT area{static_cast<LONG>(vp.X), static_cast<LONG>(vp.Y), static_cast<LONG>(vp.X + vp.Width),
                  static_cast<LONG>(vp.Y + vp.Height)};
     Enable(GlStateShadow::kScissorTest, GL_SCISSOR_TEST, true);
+    const bool clearsStencil = (flags & D3DCLEAR_STENCIL) != 0;
     if (count == 0 || !rects) {
-      ScissorTopDown(area);
-      glClear(mask);
+      // The stencil alone needs clearing only where it may differ from the value.
+      const PixelRect cleared = Pixels(area);
+      const PixelRect part = flags == D3DCLEAR_STENCIL ? stencil_.ClearArea(cleared, stencil) : cleared;
+      if (!part.Empty()) {
+        ScissorTopDown(Rect(part));
+        glClear(mask);
+      }
+      if (clearsStencil) stencil_.Cleared(cleared, stencil);
     } else {
       for (DWORD i = 0; i < count; ++i) {
         D3DRECT r{std::max(area.x1, rects[i].x1), std::max(area.y1, rects[i].y1), std::min(area.x2, rects[i].x2),
@@ -479,6 +490,7 @@ class GlBackend final : public RenderBackend {
         if (r.x1 >= r.x2 || r.y1 >= r.y2) continue;
         ScissorTopDown(r);
         glClear(mask);
+        if (clearsStencil) stencil_.Cleared(Pixels(r), stencil);
       }
     }
   }
@@ -612,6 +624,9 @@ class GlBackend final : public RenderBackend {
               width == lastServerWidth_ && height == lastServerHeight_;
     lastServerWidth_ = width;
     lastServerHeight_ = height;
+    // The window's stencil buffer is another than the back buffer object's.
+    if (direct_ != lastFrameDirect_) stencil_.Forget(width_, height_);
+    lastFrameDirect_ = direct_;
   }
 
   // ------------------------------------------------ state through the shadow
@@ -639,6 +654,8 @@ class GlBackend final : public RenderBackend {
   void StencilMask(DWORD mask) {
     if (shadow_.Differs(GlStateShadow::kStencilMask, mask)) glStencilMask(mask);
   }
+  static PixelRect Pixels(const D3DRECT& r) { return {r.x1, r.y1, r.x2, r.y2}; }
+  static D3DRECT Rect(const PixelRect& r) { return {r.left, r.top, r.right, r.bottom}; }
   void ScissorTopDown(const D3DRECT& r) {
     const GLint box[4] = {r.x1, static_cast<GLint>(height_) - r.y2, r.x2 - r.x1, r.y2 - r.y1};
     if (shadow_.Differs(GlStateShadow::kScissorBox, box)) glScissor(box[0], box[1], box[2], box[3]);
@@ -677,7 +694,7 @@ class GlBackend final : public RenderBackend {
   }
   static const void* Offset(size_t offset) { return reinterpret_cast<const void*>(offset); }
 
-  void ApplyFixedStates(const DeviceState& s, bool pretransformed);
+  void ApplyFixedStates(const DeviceState& s, bool pretransformed, const PixelRect* limit);
   void ApplyLighting(const DeviceState& s, const FvfLayout& layout);
   void ApplyFog(const DeviceState& s, bool pretransformed);
   void ApplyStages(const DrawCall& call);
@@ -710,6 +727,8 @@ class GlBackend final : public RenderBackend {
   bool frameOpen_ = false;         // drawing has begun since the last Present
   bool swapped_ = false;           // the driver has sized the window's buffers since the context was made
   int lastServerWidth_ = -1, lastServerHeight_ = -1;
+  bool lastFrameDirect_ = false;
+  StencilExtent stencil_;  // of the buffer frames are drawn into
   int units_ = 1;
   int maxLights_ = kMaxLights;
   UINT maxTextureSize_ = 2048;
@@ -728,7 +747,8 @@ class GlBackend final : public RenderBackend {
 
 // ---------------------------------------------------------------- states
 
-void GlBackend::ApplyFixedStates(const DeviceState& s, bool pretransformed) {
+// limit, if given, keeps the draw within a rectangle of the target.
+void GlBackend::ApplyFixedStates(const DeviceState& s, bool pretransformed, const PixelRect* limit) {
   using S = GlStateShadow;
   const DWORD* rs = s.renderStates;
   bool depthTest = rs[D3DRS_ZENABLE] != D3DZB_FALSE;
@@ -844,8 +864,9 @@ void GlBackend::ApplyFixedStates(const DeviceState& s, bool pretransformed) {
   }
   if (shadow_.Differs(S::kViewport, viewport)) glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
   if (shadow_.Differs(S::kDepthRange, depthRange)) glDepthRange(depthRange[0], depthRange[1]);
-  Enable(S::kScissorTest, GL_SCISSOR_TEST, pretransformed);
-  if (pretransformed) ScissorTopDown(area);
+  const bool scissor = pretransformed || limit;
+  Enable(S::kScissorTest, GL_SCISSOR_TEST, scissor);
+  if (scissor) ScissorTopDown(limit ? Rect(Intersection(Pixels(area), *limit)) : area);
 }
 
 void GlBackend::ApplyLighting(const DeviceState& s, const FvfLayout& layout) {
@@ -1346,7 +1367,23 @@ void GlBackend::Draw(const DrawCall& call) {
   if (!ResolveVertices(call, r)) return;
   ResolveIndices(call, r);
 
-  ApplyFixedStates(s, pretransformed);
+  // Where the stencil test cannot pass, the draw changes nothing: it is
+  // kept to where it can. What it may write to the stencil is noted.
+  PixelRect stencilLimit;
+  bool limited = false;
+  if (s.renderStates[D3DRS_STENCILENABLE]) {
+    const DWORD* rs = s.renderStates;
+    const PixelRect whole{0, 0, static_cast<LONG>(width_), static_cast<LONG>(height_)};
+    stencilLimit = stencil_.TestArea(rs[D3DRS_STENCILFUNC], rs[D3DRS_STENCILREF], rs[D3DRS_STENCILMASK],
+                                     rs[D3DRS_STENCILFAIL]);
+    if (stencilLimit.Empty()) return;
+    limited = !stencilLimit.Contains(whole);
+    const bool writes = (rs[D3DRS_STENCILWRITEMASK] & 0xFF) != 0 &&
+                        (rs[D3DRS_STENCILFAIL] != D3DSTENCILOP_KEEP || rs[D3DRS_STENCILZFAIL] != D3DSTENCILOP_KEEP ||
+                         rs[D3DRS_STENCILPASS] != D3DSTENCILOP_KEEP);
+    if (writes) stencil_.Written(Intersection(DrawBounds(call, width_, height_), stencilLimit));
+  }
+  ApplyFixedStates(s, pretransformed, limited ? &stencilLimit : nullptr);
   bool lighting = !pretransformed && s.renderStates[D3DRS_LIGHTING];
   if (lighting) {
     ApplyLighting(s, layout);

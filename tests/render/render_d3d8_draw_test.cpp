@@ -996,3 +996,73 @@ TEST_F(D3D8Draw, FramesDrawnIntoTheWindowMatchTheBackBufferObjectAndFollowResize
   EXPECT_NEAR(double(blended >> 16), 127.5, 1.5);
   EXPECT_NEAR(double((blended >> 8) & 0xFF), 127.5, 1.5);
 }
+
+TEST_F(D3D8Draw, StencilTestedDrawsAndStencilClearsReachEveryPixelTheStencilWasWrittenTo) {
+  // Shadow volumes count into the stencil buffer; a screen-wide quad then
+  // colours the pixels they counted. The quad must colour exactly the
+  // pixels a volume covers, whether the volume lies in front of the eye or
+  // reaches behind it, and a clear of the stencil alone must undo all of it.
+  struct Vertex {  // XYZ | DIFFUSE
+    float x, y, z;
+    DWORD colour;
+  };
+  D3DXMATRIX identity, projection;
+  D3DXMatrixIdentity(&identity);
+  D3DXMatrixPerspectiveFovLH(&projection, 1.2f, float(kWidth) / float(kHeight), 1.0f, 100.0f);
+  Device->SetTransform(D3DTS_WORLD, &identity);
+  Device->SetTransform(D3DTS_VIEW, &identity);
+  Device->SetTransform(D3DTS_PROJECTION, &projection);
+  Device->SetRenderState(D3DRS_LIGHTING, FALSE);
+  Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  Device->SetRenderState(D3DRS_ZENABLE, TRUE);
+  auto draw = [&](const Vertex (&triangle)[3]) {
+    ASSERT_EQ(Device->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE), D3D_OK);
+    ASSERT_EQ(Device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, triangle, sizeof triangle[0]), D3D_OK);
+  };
+  auto mask = [&](uint32_t rgb) {
+    std::vector<uint32_t> pixels = Pixels();
+    for (uint32_t& p : pixels) p = (p & 0xFFFFFF) == rgb ? 1 : 0;
+    return pixels;
+  };
+  auto stencilQuad = [&](DWORD colour) {
+    Device->SetRenderState(D3DRS_STENCILENABLE, TRUE);
+    Device->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_LESSEQUAL);
+    Device->SetRenderState(D3DRS_STENCILREF, 1);
+    Device->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_KEEP);
+    Quad(0, 0, float(kWidth), float(kHeight), colour);
+    Device->SetRenderState(D3DRS_STENCILENABLE, FALSE);
+  };
+
+  const Vertex inFront[3] = {{-1, -1, 5, 0xFFFFFFFF}, {2, -1, 6, 0xFFFFFFFF}, {-1, 1.5f, 4, 0xFFFFFFFF}};
+  const Vertex reachingBehind[3] = {{0.5f, 0, 3, 0xFFFFFFFF}, {3, 0.5f, 3, 0xFFFFFFFF}, {1, -4, -30, 0xFFFFFFFF}};
+  for (const auto* triangle : {&inFront, &reachingBehind}) {
+    // The pixels the triangle covers, drawn in white.
+    Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFF000000, 1.0f, 0);
+    draw(*triangle);
+    const std::vector<uint32_t> covered = mask(0xFFFFFF);
+    size_t count = 0;
+    for (uint32_t c : covered) count += c;
+    ASSERT_GT(count, 20u);
+    ASSERT_LT(count, size_t(kWidth) * kHeight / 2);
+
+    // The same triangle counted into the stencil only, then the quad.
+    Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFF000000, 1.0f, 0);
+    Device->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
+    Device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+    Device->SetRenderState(D3DRS_STENCILENABLE, TRUE);
+    Device->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
+    Device->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_INCR);
+    draw(*triangle);
+    Device->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
+    Device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+    stencilQuad(0xFFFF0000);
+    EXPECT_EQ(mask(0xFF0000), covered) << "the quad colours exactly the counted pixels";
+
+    // The stencil cleared alone: a second quad finds nothing counted.
+    Device->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 0);
+    stencilQuad(0xFF00FF00);
+    EXPECT_EQ(mask(0xFF0000), covered) << "the first quad's pixels stay";
+    EXPECT_EQ(mask(0x00FF00), std::vector<uint32_t>(covered.size(), 0)) << "no pixel is still counted";
+    ASSERT_EQ(Device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  }
+}
