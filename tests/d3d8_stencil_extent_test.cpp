@@ -13,22 +13,19 @@
 
 namespace {
 
-using d3d8::PixelRect;
 using d3d8::StencilExtent;
 
-bool Same(const PixelRect& a, const PixelRect& b) {
-  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+bool Same(const D3DRECT& a, const D3DRECT& b) { return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2; }
+
+::testing::AssertionResult IsRect(const D3DRECT& r, D3DRECT expected) {
+  if (Same(r, expected) || (d3d8::IsEmpty(r) && d3d8::IsEmpty(expected))) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "got (" << r.x1 << "," << r.y1 << ")-(" << r.x2 << "," << r.y2
+                                       << "), expected (" << expected.x1 << "," << expected.y1 << ")-(" << expected.x2
+                                       << "," << expected.y2 << ")";
 }
 
-::testing::AssertionResult IsRect(const PixelRect& r, PixelRect expected) {
-  if (Same(r, expected) || (r.Empty() && expected.Empty())) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "got (" << r.left << "," << r.top << ")-(" << r.right << "," << r.bottom
-                                       << "), expected (" << expected.left << "," << expected.top << ")-("
-                                       << expected.right << "," << expected.bottom << ")";
-}
-
-constexpr PixelRect kWhole{0, 0, 100, 80};
-constexpr PixelRect kNone{};
+constexpr D3DRECT kWhole{0, 0, 100, 80};
+constexpr D3DRECT kNone{};
 
 TEST(StencilExtent, TestsAndClearsKeepToWhereTheStencilWasWritten) {
   StencilExtent extent;
@@ -43,11 +40,11 @@ TEST(StencilExtent, TestsAndClearsKeepToWhereTheStencilWasWritten) {
 
   extent.Written({10, 20, 30, 40});
   extent.Written({50, 5, 60, 10});
-  const PixelRect written{10, 5, 60, 40};
+  const D3DRECT written{10, 5, 60, 40};
   struct Case {
     const char* what;
     DWORD function, ref, mask, failOperation;
-    PixelRect expected;
+    D3DRECT expected;
   } cases[] = {
       {"the cleared 0 fails 1 <= s", D3DCMP_LESSEQUAL, 1, ~0u, D3DSTENCILOP_KEEP, written},
       {"0 fails 0 != s", D3DCMP_NOTEQUAL, 0, ~0u, D3DSTENCILOP_KEEP, written},
@@ -101,7 +98,7 @@ class DrawBoundsTest : public ::testing::Test {
     state_.projection = projection;
   }
 
-  PixelRect Bounds(DWORD fvf, const std::vector<float>& floats, UINT floatsPerVertex,
+  D3DRECT Bounds(DWORD fvf, const std::vector<float>& floats, UINT floatsPerVertex,
                    D3DPRIMITIVETYPE type = D3DPT_TRIANGLELIST, const std::vector<uint16_t>* indices = nullptr) {
     layout_ = d3d8::DescribeFvf(fvf);
     d3d8::DrawCall call;
@@ -147,7 +144,7 @@ TEST_F(DrawBoundsTest, TrianglesAreCutAtTheNearPlane) {
 
   // Entirely behind the eye: nothing on screen.
   std::vector<float> behind = {0, 0, -2, 1, 0, -2, 0, 1, -2};
-  EXPECT_TRUE(Bounds(D3DFVF_XYZ, behind, 3).Empty());
+  EXPECT_TRUE(d3d8::IsEmpty(Bounds(D3DFVF_XYZ, behind, 3)));
 }
 
 TEST_F(DrawBoundsTest, IndicesPickTheTrianglesAndBadOnesGiveTheWholeTarget) {
@@ -158,8 +155,8 @@ TEST_F(DrawBoundsTest, IndicesPickTheTrianglesAndBadOnesGiveTheWholeTarget) {
   std::vector<uint16_t> outside = {0, 1, 7};
   EXPECT_TRUE(IsRect(Bounds(D3DFVF_XYZ, vertices, 3, D3DPT_TRIANGLELIST, &outside), kWhole));
   // A fan from vertex 0 over 1, 2, 3 reaches the far right.
-  PixelRect fan = Bounds(D3DFVF_XYZ, vertices, 3, D3DPT_TRIANGLEFAN);
-  EXPECT_EQ(fan.right, 100);
+  D3DRECT fan = Bounds(D3DFVF_XYZ, vertices, 3, D3DPT_TRIANGLEFAN);
+  EXPECT_EQ(fan.x2, 100);
 }
 
 }  // namespace

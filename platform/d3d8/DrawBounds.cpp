@@ -19,14 +19,6 @@ struct Clip {
   double x, y, z, w;
 };
 
-D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b) {
-  D3DMATRIX r{};
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j)
-      for (int k = 0; k < 4; ++k) r.m[i][j] += a.m[i][k] * b.m[k][j];
-  return r;
-}
-
 class Bounds {
  public:
   explicit Bounds(const D3DVIEWPORT8& viewport) : vp_(viewport) {}
@@ -67,13 +59,12 @@ class Bounds {
 
   void SetUnbounded() { unbounded_ = true; }
 
-  PixelRect Rect(const PixelRect& whole) const {
+  D3DRECT Rect(const D3DRECT& whole) const {
     if (unbounded_) return whole;
-    if (left_ > right_) return PixelRect{};
+    if (left_ > right_) return D3DRECT{};
     auto clamp = [](double v, LONG high) { return static_cast<LONG>(std::clamp(v, 0.0, static_cast<double>(high))); };
-    return Intersection(whole, {clamp(std::floor(left_ - kMargin), whole.right), clamp(std::floor(top_ - kMargin), whole.bottom),
-                                clamp(std::ceil(right_ + kMargin), whole.right),
-                                clamp(std::ceil(bottom_ + kMargin), whole.bottom)});
+    return Intersection(whole, {clamp(std::floor(left_ - kMargin), whole.x2), clamp(std::floor(top_ - kMargin), whole.y2),
+                                clamp(std::ceil(right_ + kMargin), whole.x2), clamp(std::ceil(bottom_ + kMargin), whole.y2)});
   }
 
  private:
@@ -128,8 +119,8 @@ bool Elements(const DrawCall& call, std::vector<UINT>& elements) {
 
 }  // namespace
 
-PixelRect DrawBounds(const DrawCall& call, UINT targetWidth, UINT targetHeight) {
-  const PixelRect whole{0, 0, static_cast<LONG>(targetWidth), static_cast<LONG>(targetHeight)};
+D3DRECT DrawBounds(const DrawCall& call, UINT targetWidth, UINT targetHeight) {
+  const D3DRECT whole{0, 0, static_cast<LONG>(targetWidth), static_cast<LONG>(targetHeight)};
   const uint8_t* vertices = BaseVertex(call);
   std::vector<UINT> elements;
   if (!vertices || call.count == 0 || call.blendCount > 0 || !Elements(call, elements)) return whole;
@@ -146,7 +137,7 @@ PixelRect DrawBounds(const DrawCall& call, UINT targetWidth, UINT targetHeight) 
     return bounds.Rect(whole);
   }
 
-  const D3DMATRIX m = Multiply(Multiply(s.world[0], s.view), s.projection);
+  const D3DMATRIX m = MultiplyMatrices(MultiplyMatrices(s.world[0], s.view), s.projection);
   std::vector<Clip> clip(call.count);
   for (UINT i = 0; i < call.count; ++i) {
     float p[3];

@@ -476,21 +476,19 @@ class GlBackend final : public RenderBackend {
     const bool clearsStencil = (flags & D3DCLEAR_STENCIL) != 0;
     if (count == 0 || !rects) {
       // The stencil alone needs clearing only where it may differ from the value.
-      const PixelRect cleared = Pixels(area);
-      const PixelRect part = flags == D3DCLEAR_STENCIL ? stencil_.ClearArea(cleared, stencil) : cleared;
-      if (!part.Empty()) {
-        ScissorTopDown(Rect(part));
+      const D3DRECT part = flags == D3DCLEAR_STENCIL ? stencil_.ClearArea(area, stencil) : area;
+      if (!IsEmpty(part)) {
+        ScissorTopDown(part);
         glClear(mask);
       }
-      if (clearsStencil) stencil_.Cleared(cleared, stencil);
+      if (clearsStencil) stencil_.Cleared(area, stencil);
     } else {
       for (DWORD i = 0; i < count; ++i) {
-        D3DRECT r{std::max(area.x1, rects[i].x1), std::max(area.y1, rects[i].y1), std::min(area.x2, rects[i].x2),
-                  std::min(area.y2, rects[i].y2)};
-        if (r.x1 >= r.x2 || r.y1 >= r.y2) continue;
+        const D3DRECT r = Intersection(area, rects[i]);
+        if (IsEmpty(r)) continue;
         ScissorTopDown(r);
         glClear(mask);
-        if (clearsStencil) stencil_.Cleared(Pixels(r), stencil);
+        if (clearsStencil) stencil_.Cleared(r, stencil);
       }
     }
   }
@@ -654,8 +652,6 @@ class GlBackend final : public RenderBackend {
   void StencilMask(DWORD mask) {
     if (shadow_.Differs(GlStateShadow::kStencilMask, mask)) glStencilMask(mask);
   }
-  static PixelRect Pixels(const D3DRECT& r) { return {r.x1, r.y1, r.x2, r.y2}; }
-  static D3DRECT Rect(const PixelRect& r) { return {r.left, r.top, r.right, r.bottom}; }
   void ScissorTopDown(const D3DRECT& r) {
     const GLint box[4] = {r.x1, static_cast<GLint>(height_) - r.y2, r.x2 - r.x1, r.y2 - r.y1};
     if (shadow_.Differs(GlStateShadow::kScissorBox, box)) glScissor(box[0], box[1], box[2], box[3]);
@@ -694,7 +690,7 @@ class GlBackend final : public RenderBackend {
   }
   static const void* Offset(size_t offset) { return reinterpret_cast<const void*>(offset); }
 
-  void ApplyFixedStates(const DeviceState& s, bool pretransformed, const PixelRect* limit);
+  void ApplyFixedStates(const DeviceState& s, bool pretransformed, const D3DRECT* limit);
   void ApplyLighting(const DeviceState& s, const FvfLayout& layout);
   void ApplyFog(const DeviceState& s, bool pretransformed);
   void ApplyStages(const DrawCall& call);
@@ -748,7 +744,7 @@ class GlBackend final : public RenderBackend {
 // ---------------------------------------------------------------- states
 
 // limit, if given, keeps the draw within a rectangle of the target.
-void GlBackend::ApplyFixedStates(const DeviceState& s, bool pretransformed, const PixelRect* limit) {
+void GlBackend::ApplyFixedStates(const DeviceState& s, bool pretransformed, const D3DRECT* limit) {
   using S = GlStateShadow;
   const DWORD* rs = s.renderStates;
   bool depthTest = rs[D3DRS_ZENABLE] != D3DZB_FALSE;
@@ -866,7 +862,7 @@ void GlBackend::ApplyFixedStates(const DeviceState& s, bool pretransformed, cons
   if (shadow_.Differs(S::kDepthRange, depthRange)) glDepthRange(depthRange[0], depthRange[1]);
   const bool scissor = pretransformed || limit;
   Enable(S::kScissorTest, GL_SCISSOR_TEST, scissor);
-  if (scissor) ScissorTopDown(limit ? Rect(Intersection(Pixels(area), *limit)) : area);
+  if (scissor) ScissorTopDown(limit ? Intersection(area, *limit) : area);
 }
 
 void GlBackend::ApplyLighting(const DeviceState& s, const FvfLayout& layout) {
@@ -1369,15 +1365,15 @@ void GlBackend::Draw(const DrawCall& call) {
 
   // Where the stencil test cannot pass, the draw changes nothing: it is
   // kept to where it can. What it may write to the stencil is noted.
-  PixelRect stencilLimit;
+  D3DRECT stencilLimit;
   bool limited = false;
   if (s.renderStates[D3DRS_STENCILENABLE]) {
     const DWORD* rs = s.renderStates;
-    const PixelRect whole{0, 0, static_cast<LONG>(width_), static_cast<LONG>(height_)};
+    const D3DRECT whole{0, 0, static_cast<LONG>(width_), static_cast<LONG>(height_)};
     stencilLimit = stencil_.TestArea(rs[D3DRS_STENCILFUNC], rs[D3DRS_STENCILREF], rs[D3DRS_STENCILMASK],
                                      rs[D3DRS_STENCILFAIL]);
-    if (stencilLimit.Empty()) return;
-    limited = !stencilLimit.Contains(whole);
+    if (IsEmpty(stencilLimit)) return;
+    limited = !Contains(stencilLimit, whole);
     const bool writes = (rs[D3DRS_STENCILWRITEMASK] & 0xFF) != 0 &&
                         (rs[D3DRS_STENCILFAIL] != D3DSTENCILOP_KEEP || rs[D3DRS_STENCILZFAIL] != D3DSTENCILOP_KEEP ||
                          rs[D3DRS_STENCILPASS] != D3DSTENCILOP_KEEP);

@@ -4,16 +4,21 @@
 
 namespace d3d8 {
 
-PixelRect Intersection(const PixelRect& a, const PixelRect& b) {
-  PixelRect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-              std::min(a.bottom, b.bottom)};
-  return r.Empty() ? PixelRect{} : r;
+bool IsEmpty(const D3DRECT& r) { return r.x1 >= r.x2 || r.y1 >= r.y2; }
+
+bool Contains(const D3DRECT& outer, const D3DRECT& inner) {
+  return IsEmpty(inner) || (outer.x1 <= inner.x1 && outer.y1 <= inner.y1 && outer.x2 >= inner.x2 && outer.y2 >= inner.y2);
 }
 
-PixelRect Union(const PixelRect& a, const PixelRect& b) {
-  if (a.Empty()) return b;
-  if (b.Empty()) return a;
-  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+D3DRECT Intersection(const D3DRECT& a, const D3DRECT& b) {
+  D3DRECT r{std::max(a.x1, b.x1), std::max(a.y1, b.y1), std::min(a.x2, b.x2), std::min(a.y2, b.y2)};
+  return IsEmpty(r) ? D3DRECT{} : r;
+}
+
+D3DRECT Union(const D3DRECT& a, const D3DRECT& b) {
+  if (IsEmpty(a)) return b;
+  if (IsEmpty(b)) return a;
+  return {std::min(a.x1, b.x1), std::min(a.y1, b.y1), std::max(a.x2, b.x2), std::max(a.y2, b.y2)};
 }
 
 bool StencilPasses(DWORD function, DWORD ref, DWORD mask, DWORD stored) {
@@ -37,25 +42,25 @@ void StencilExtent::Forget(UINT width, UINT height) {
   dirty_ = whole_;
 }
 
-PixelRect StencilExtent::ClearArea(const PixelRect& area, DWORD value) const {
+D3DRECT StencilExtent::ClearArea(const D3DRECT& area, DWORD value) const {
   // The buffer holds 8 bits; a clear keeps those of the value.
   if (!cleared_ || (value & 0xFF) != value_) return area;
   return Intersection(area, dirty_);
 }
 
-void StencilExtent::Cleared(const PixelRect& area, DWORD value) {
-  if (area.Contains(whole_)) {
+void StencilExtent::Cleared(const D3DRECT& area, DWORD value) {
+  if (Contains(area, whole_)) {
     cleared_ = true;
     value_ = value & 0xFF;
-    dirty_ = PixelRect{};
+    dirty_ = D3DRECT{};
   } else if (!cleared_ || (value & 0xFF) != value_) {
     Written(area);
   }
 }
 
-void StencilExtent::Written(const PixelRect& area) { dirty_ = Union(dirty_, Intersection(area, whole_)); }
+void StencilExtent::Written(const D3DRECT& area) { dirty_ = Union(dirty_, Intersection(area, whole_)); }
 
-PixelRect StencilExtent::TestArea(DWORD function, DWORD ref, DWORD mask, DWORD failOperation) const {
+D3DRECT StencilExtent::TestArea(DWORD function, DWORD ref, DWORD mask, DWORD failOperation) const {
   if (!cleared_ || failOperation != D3DSTENCILOP_KEEP || StencilPasses(function, ref, mask, value_)) return whole_;
   return dirty_;
 }
