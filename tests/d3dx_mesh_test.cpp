@@ -493,6 +493,24 @@ TEST(D3DXMeshOps, OptimizeSortsByAttributeCompactsAndDrawsSubsets) {
   EXPECT_EQ(0u, device.draws[0].startIndex);
   EXPECT_EQ(6u, device.draws[1].startIndex);
   EXPECT_EQ(DWORD(D3DFVF_XYZ | D3DFVF_NORMAL), device.draws[0].fvf);
+  // Runs follow attributes written after a draw; a read-only lock keeps them.
+  mesh->LockAttributeBuffer(0, &attributes);
+  attributes[1] = 1;
+  mesh->UnlockAttributeBuffer();
+  device.draws.clear();
+  ASSERT_EQ(D3D_OK, mesh->DrawSubset(1));
+  ASSERT_EQ(1u, device.draws.size());
+  EXPECT_EQ(0u, device.draws[0].startIndex);
+  EXPECT_EQ(3u, device.draws[0].primitiveCount);
+  mesh->LockAttributeBuffer(0, &attributes);
+  attributes[1] = 0;
+  mesh->UnlockAttributeBuffer();
+  EXPECT_EQ((std::vector<DWORD>{1, 0, 1, 0}), Attributes(mesh));
+  device.draws.clear();
+  ASSERT_EQ(D3D_OK, mesh->DrawSubset(0));
+  ASSERT_EQ(2u, device.draws.size());
+  EXPECT_EQ(3u, device.draws[0].startIndex);
+  EXPECT_EQ(9u, device.draws[1].startIndex);
 
   std::vector<DWORD> adjacency(12), adjacencyOut(12), faceRemap(4);
   mesh->GenerateAdjacency(0.0f, adjacency.data());

@@ -659,7 +659,7 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT 
   if (!ib->IndexBounds(startIndex, count, lowest, highest) || !IndicesInRange(lowest, highest, minIndex, numVertices))
     return D3DERR_INVALIDCALL;
   VertexSource source{vb, nullptr, state_.stream.stride, state_.indices.baseVertex};
-  IndexSource indices{ib, nullptr, ib->IndexSize(), startIndex, count};
+  IndexSource indices{ib, nullptr, ib->IndexSize(), startIndex, count, lowest, highest};
   return Submit(type, source, minIndex, numVertices, vb->Data().size(), &indices);
 }
 
@@ -691,7 +691,7 @@ HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertexInde
   ScanIndexBounds(static_cast<const uint8_t*>(indexData), indexSize, count, lowest, highest);
   if (!IndicesInRange(lowest, highest, minVertexIndex, numVertexIndices)) return D3DERR_INVALIDCALL;
   VertexSource source{nullptr, static_cast<const uint8_t*>(vertexData), stride, 0};
-  IndexSource indices{nullptr, static_cast<const uint8_t*>(indexData), indexSize, 0, count};
+  IndexSource indices{nullptr, static_cast<const uint8_t*>(indexData), indexSize, 0, count, lowest, highest};
   size_t vertexBytes = (static_cast<size_t>(minVertexIndex) + numVertexIndices) * stride;
   return Submit(type, source, minVertexIndex, numVertexIndices, vertexBytes, &indices);
 }

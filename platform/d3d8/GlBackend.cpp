@@ -150,6 +150,22 @@ GLenum PrimitiveMode(D3DPRIMITIVETYPE t) {
   }
 }
 
+// GL's eye looks down -z, Direct3D's down +z. GL is given the view with z
+// turned round and a projection that turns it back: positions come out
+// exactly as before (only signs change), and the distant viewer GL assumes
+// for specular light without a local viewer stands where Direct3D has it.
+D3DMATRIX GlView(const D3DMATRIX& view) {
+  D3DMATRIX m = view;
+  for (int i = 0; i < 4; ++i) m.m[i][2] = -m.m[i][2];
+  return m;
+}
+
+D3DMATRIX GlProjection(const D3DMATRIX& projection) {
+  D3DMATRIX m = ClipProjection(projection);
+  for (int j = 0; j < 4; ++j) m.m[2][j] = -m.m[2][j];
+  return m;
+}
+
 GLint AddressMode(DWORD a) {
   switch (a) {
     case D3DTADDRESS_MIRROR: return GL_MIRRORED_REPEAT;
@@ -886,12 +902,14 @@ void GlBackend::ApplyLighting(const DeviceState& s, const FvfLayout& layout) {
     glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, model.colourControl);
   }
 
+  // Without specular light the material's specular colour and power are
+  // sent as zero: GL then leaves out the power term of every light.
   const D3DMATERIAL8& m = s.material;
   struct {
     D3DCOLORVALUE diffuse, ambient, emissive, specular;
     float shininess;
   } material{m.Diffuse, m.Ambient, m.Emissive, specular ? m.Specular : D3DCOLORVALUE{0, 0, 0, 0},
-             std::min(128.0f, std::max(0.0f, m.Power))};
+             specular ? std::min(128.0f, std::max(0.0f, m.Power)) : 0.0f};
   if (shadow_.Differs(S::kMaterial, material)) {
     glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, &material.diffuse.r);
     glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, &material.ambient.r);
@@ -928,7 +946,7 @@ void GlBackend::ApplyLighting(const DeviceState& s, const FvfLayout& layout) {
     Enable(S::kLightEnable + used, id, true);
     LightValue value{l, s.view};
     if (!shadow_.Differs(S::kLightParameters + used++, value)) continue;
-    LoadMatrix(S::kModelView, GL_MODELVIEW, s.view);
+    LoadMatrix(S::kModelView, GL_MODELVIEW, GlView(s.view));
     glLightfv(id, GL_DIFFUSE, &l.Diffuse.r);
     glLightfv(id, GL_SPECULAR, &l.Specular.r);
     glLightfv(id, GL_AMBIENT, &l.Ambient.r);
@@ -1393,8 +1411,9 @@ void GlBackend::Draw(const DrawCall& call) {
     LoadMatrix(S::kProjection, GL_PROJECTION, IdentityMatrix());
     LoadMatrix(S::kModelView, GL_MODELVIEW, IdentityMatrix());
   } else {
-    LoadMatrix(S::kProjection, GL_PROJECTION, ClipProjection(s.projection));
-    LoadMatrix(S::kModelView, GL_MODELVIEW, call.blendCount > 0 ? s.view : MultiplyMatrices(s.world[0], s.view));
+    LoadMatrix(S::kProjection, GL_PROJECTION, GlProjection(s.projection));
+    LoadMatrix(S::kModelView, GL_MODELVIEW,
+               call.blendCount > 0 ? GlView(s.view) : MultiplyMatrices(s.world[0], GlView(s.view)));
   }
 
   ApplyStages(call);
@@ -1405,7 +1424,11 @@ void GlBackend::Draw(const DrawCall& call) {
   GLenum mode = PrimitiveMode(call.type);
   if (call.indices) {
     BindBuffer(GL_ELEMENT_ARRAY_BUFFER, r.indexBuffer);
-    gl_.DrawRangeElements(mode, r.first, r.first + call.count - 1, static_cast<GLsizei>(call.indices->count),
+    // The range the indices really use, not the one declared: the driver
+    // transforms every vertex of the range it is given.
+    const GLuint low = call.indices->lowest - call.first + r.first;
+    const GLuint high = call.indices->highest - call.first + r.first;
+    gl_.DrawRangeElements(mode, low, high, static_cast<GLsizei>(call.indices->count),
                           r.indexType, Offset(r.indexOffset));
   } else {
     glDrawArrays(mode, static_cast<GLint>(r.first), static_cast<GLsizei>(call.count));

@@ -343,18 +343,24 @@ HRESULT Mesh::DrawSubset(DWORD attribId) {
     return D3D_OK;
   }
   // Unsorted: draw each run of faces with this attribute.
-  DWORD f = 0;
-  while (f < numFaces_) {
-    if (attributes_[f] != attribId) {
-      ++f;
-      continue;
-    }
-    DWORD start = f;
-    while (f < numFaces_ && attributes_[f] == attribId) ++f;
-    hr = device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, numVertices_, start * 3, f - start);
+  for (const AttributeRun& run : Runs()) {
+    if (run.attribute != attribId) continue;
+    hr = device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, numVertices_, run.start * 3, run.count);
     if (FAILED(hr)) return hr;
   }
   return D3D_OK;
+}
+
+const std::vector<Mesh::AttributeRun>& Mesh::Runs() {
+  // Attributes locked for writing may change under the caller's hand.
+  if (attributesWritable_) runs_.clear();
+  if (!runs_.empty() || numFaces_ == 0) return runs_;
+  for (DWORD f = 0; f < numFaces_;) {
+    DWORD start = f;
+    while (f < numFaces_ && attributes_[f] == attributes_[start]) ++f;
+    runs_.push_back({attributes_[start], start, f - start});
+  }
+  return runs_;
 }
 
 HRESULT Mesh::GetDevice(LPDIRECT3DDEVICE8* device) {
@@ -426,7 +432,10 @@ HRESULT Mesh::LockAttributeBuffer(DWORD flags, DWORD** data) {
 
 HRESULT Mesh::UnlockAttributeBuffer() {
   // Attributes may have changed: a stale table would draw wrong subsets.
-  if (attributesWritable_) table_.clear();
+  if (attributesWritable_) {
+    table_.clear();
+    runs_.clear();
+  }
   attributesWritable_ = false;
   return D3D_OK;
 }
@@ -478,6 +487,7 @@ HRESULT Mesh::Assign(const MeshImage& image) {
   std::swap(indices_, other->indices_);
   std::swap(attributes_, other->attributes_);
   std::swap(table_, other->table_);
+  runs_.clear();
   std::swap(options_, other->options_);
   numVertices_ = other->numVertices_;
   numFaces_ = other->numFaces_;

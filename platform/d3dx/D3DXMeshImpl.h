@@ -80,19 +80,29 @@ class Mesh final : public win32::RefCounted<ID3DXMesh> {
   HRESULT OptimizeInplace(DWORD flags, const DWORD* adjacencyIn, DWORD* adjacencyOut, DWORD* faceRemap,
                           LPD3DXBUFFER* vertexRemap) override;
 
-  std::vector<DWORD>& Attributes() { return attributes_; }
+  std::vector<DWORD>& Attributes() {
+    runs_.clear();
+    return attributes_;
+  }
   void SetAttributeTable(std::vector<D3DXATTRIBUTERANGE> table) { table_ = std::move(table); }
 
  private:
   Mesh() = default;
   // Replaces the buffers with the image's content.
   HRESULT Assign(const MeshImage& image);
+  // The runs of faces with one attribute, in face order, for meshes drawn
+  // without an attribute table; made on the first draw after a change.
+  struct AttributeRun {
+    DWORD attribute, start, count;
+  };
+  const std::vector<AttributeRun>& Runs();
 
   IDirect3DDevice8* device_ = nullptr;
   IDirect3DVertexBuffer8* vertices_ = nullptr;
   IDirect3DIndexBuffer8* indices_ = nullptr;
   std::vector<DWORD> attributes_;
   std::vector<D3DXATTRIBUTERANGE> table_;
+  std::vector<AttributeRun> runs_;
   DWORD options_ = 0;
   DWORD fvf_ = 0;
   UINT stride_ = 0;

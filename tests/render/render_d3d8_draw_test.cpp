@@ -133,6 +133,33 @@ TEST_F(D3D8Draw, LitTransformedTriangleFollowsLightAndMaterial) {
   EXPECT_EQ(ambient >> 8, 0u);
   EXPECT_NEAR(static_cast<int>(ambient & 0xFF), 128, 2);
 
+  // Specular light alone (no diffuse or ambient colour), with the light 37
+  // degrees off the viewer: N.H is 0.949, so the power decides the highlight,
+  // and without specular enabled there is none.
+  Device->SetRenderState(D3DRS_AMBIENT, 0);
+  Device->SetRenderState(D3DRS_LOCALVIEWER, FALSE);
+  light.Direction = {0.6f, 0, 0.8f};
+  light.Specular = {1, 1, 1, 0};
+  Device->SetLight(0, &light);
+  D3DMATERIAL8 shiny{};
+  shiny.Specular = {1, 1, 1, 1};
+  struct {
+    BOOL enabled;
+    float power;
+    int expected;
+  } const highlights[] = {{TRUE, 1, 242}, {TRUE, 50, 19}, {FALSE, 1, 0}, {FALSE, 50, 0}};
+  for (const auto& h : highlights) {
+    SCOPED_TRACE(std::to_string(h.enabled) + " " + std::to_string(h.power));
+    shiny.Power = h.power;
+    Device->SetMaterial(&shiny);
+    Device->SetRenderState(D3DRS_SPECULARENABLE, h.enabled);
+    uint32_t shade = drawCentre();
+    EXPECT_NEAR(static_cast<int>(shade >> 16), h.expected, 3);
+    EXPECT_NEAR(static_cast<int>(shade & 0xFF), h.expected, 3);
+  }
+  Device->SetRenderState(D3DRS_SPECULARENABLE, FALSE);
+  Device->SetMaterial(&material);
+
   // Counter-clockwise on screen: culled by default, drawn with culling off.
   std::swap(triangle[0], triangle[2]);
   EXPECT_EQ(drawCentre(), 0u);
@@ -653,6 +680,49 @@ TEST_F(D3D8Draw, ResetKeepsManagedBuffersDrawing) {
   EXPECT_EQ(ib->Release(), 0u);
   EXPECT_EQ(clip->Release(), 0u);
   EXPECT_EQ(screen->Release(), 0u);
+}
+
+TEST_F(D3D8Draw, IndexedDrawsWhoseDeclaredRangeIsWiderThanTheirIndices) {
+  // Ten clip-space rectangles of four vertices; each draw names one of them
+  // but declares a vertex range around it, from a buffer (with a base
+  // vertex) and from caller memory (with a first vertex above zero).
+  constexpr UINT kRects = 10, kStride = 16;
+  std::vector<BYTE> vertices(kRects * 4 * kStride);
+  for (UINT i = 0; i < kRects; ++i)
+    WriteRect(false, 4 * i, 0, 4 * i + 3, 3, 0xFF000000 | (0x10 * (i + 1)), &vertices[i * 4 * kStride]);
+  IDirect3DVertexBuffer8* vb = nullptr;
+  IDirect3DIndexBuffer8* ib = nullptr;
+  ASSERT_EQ(Device->CreateVertexBuffer(UINT(vertices.size()), D3DUSAGE_WRITEONLY, 0, D3DPOOL_MANAGED, &vb), D3D_OK);
+  ASSERT_EQ(Device->CreateIndexBuffer(6 * 2, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib), D3D_OK);
+  BYTE* data = nullptr;
+  ASSERT_EQ(vb->Lock(0, 0, &data, 0), D3D_OK);
+  std::memcpy(data, vertices.data(), vertices.size());
+  vb->Unlock();
+  // Rectangle 5 from base vertex 4: indices 16..19, declared 0..35.
+  const uint16_t fromBuffer[6] = {16, 17, 18, 18, 17, 19};
+  ASSERT_EQ(ib->Lock(0, 0, &data, 0), D3D_OK);
+  std::memcpy(data, fromBuffer, sizeof fromBuffer);
+  ib->Unlock();
+  Device->SetRenderState(D3DRS_LIGHTING, FALSE);
+  Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+  Device->SetVertexShader(kClipFvf);
+  Device->SetStreamSource(0, vb, kStride);
+  Device->SetIndices(ib, 4);
+  ASSERT_EQ(Device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 36, 0, 2), D3D_OK);
+  // Rectangle 8 from caller memory: indices 32..35, declared 6..39.
+  const uint16_t fromMemory[6] = {32, 33, 34, 34, 33, 35};
+  ASSERT_EQ(Device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 6, 34, 2, fromMemory, D3DFMT_INDEX16,
+                                           vertices.data(), kStride),
+            D3D_OK);
+  for (UINT i = 0; i < kRects; ++i) {
+    SCOPED_TRACE(i);
+    const uint32_t expected = (i == 5 || i == 8) ? 0x10 * (i + 1) : 0;
+    EXPECT_EQ(Pixel(4 * i + 1, 1), expected);
+  }
+  Device->SetStreamSource(0, nullptr, 0);
+  Device->SetIndices(nullptr, 0);
+  EXPECT_EQ(ib->Release(), 0u);
+  EXPECT_EQ(vb->Release(), 0u);
 }
 
 // A 4 x 4 texture with three levels, every texel of every level its own
