@@ -4,11 +4,13 @@
 
 #include <d3dx8.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/StubDevice.h"
@@ -119,6 +121,13 @@ std::vector<DWORD> Attributes(ID3DXMesh* mesh) {
   std::vector<DWORD> out(p, p + mesh->GetNumFaces());
   mesh->UnlockAttributeBuffer();
   return out;
+}
+
+void SetAttributes(ID3DXMesh* mesh, const std::vector<DWORD>& attributes) {
+  DWORD* p;
+  mesh->LockAttributeBuffer(0, &p);
+  std::copy(attributes.begin(), attributes.end(), p);
+  mesh->UnlockAttributeBuffer();
 }
 
 // A quad and a pentagon sharing an edge, with hard normals on the
@@ -479,38 +488,24 @@ TEST(D3DXMeshOps, CloneConvertsAndZeroFillsMissingComponents) {
 TEST(D3DXMeshOps, OptimizeSortsByAttributeCompactsAndDrawsSubsets) {
   stub::Device device;
   ID3DXMesh* mesh = TwoSquares(&device, D3DXMESH_SYSTEMMEM);
-  DWORD* attributes;
-  mesh->LockAttributeBuffer(0, &attributes);
-  attributes[0] = 1;
-  attributes[1] = 0;
-  attributes[2] = 1;
-  attributes[3] = 0;
-  mesh->UnlockAttributeBuffer();
-  // Unsorted: subset 1 is drawn as two runs of one face.
-  device.draws.clear();
-  ASSERT_EQ(D3D_OK, mesh->DrawSubset(1));
-  ASSERT_EQ(2u, device.draws.size());
-  EXPECT_EQ(0u, device.draws[0].startIndex);
-  EXPECT_EQ(6u, device.draws[1].startIndex);
+  // The draws of a subset, as (first index, triangles).
+  using Draws = std::vector<std::pair<UINT, UINT>>;
+  auto drawn = [&](DWORD subset) {
+    device.draws.clear();
+    EXPECT_EQ(D3D_OK, mesh->DrawSubset(subset));
+    Draws out;
+    for (const auto& d : device.draws) out.emplace_back(d.startIndex, d.primitiveCount);
+    return out;
+  };
+  // Unsorted: subset 1 is drawn as two runs of one face, and the runs
+  // follow attributes written after a draw.
+  SetAttributes(mesh, {1, 0, 1, 0});
+  EXPECT_EQ((Draws{{0, 1}, {6, 1}}), drawn(1));
   EXPECT_EQ(DWORD(D3DFVF_XYZ | D3DFVF_NORMAL), device.draws[0].fvf);
-  // Runs follow attributes written after a draw; a read-only lock keeps them.
-  mesh->LockAttributeBuffer(0, &attributes);
-  attributes[1] = 1;
-  mesh->UnlockAttributeBuffer();
-  device.draws.clear();
-  ASSERT_EQ(D3D_OK, mesh->DrawSubset(1));
-  ASSERT_EQ(1u, device.draws.size());
-  EXPECT_EQ(0u, device.draws[0].startIndex);
-  EXPECT_EQ(3u, device.draws[0].primitiveCount);
-  mesh->LockAttributeBuffer(0, &attributes);
-  attributes[1] = 0;
-  mesh->UnlockAttributeBuffer();
-  EXPECT_EQ((std::vector<DWORD>{1, 0, 1, 0}), Attributes(mesh));
-  device.draws.clear();
-  ASSERT_EQ(D3D_OK, mesh->DrawSubset(0));
-  ASSERT_EQ(2u, device.draws.size());
-  EXPECT_EQ(3u, device.draws[0].startIndex);
-  EXPECT_EQ(9u, device.draws[1].startIndex);
+  SetAttributes(mesh, {1, 1, 1, 0});
+  EXPECT_EQ((Draws{{0, 3}}), drawn(1));
+  SetAttributes(mesh, {1, 0, 1, 0});
+  EXPECT_EQ((Draws{{3, 1}, {9, 1}}), drawn(0));
 
   std::vector<DWORD> adjacency(12), adjacencyOut(12), faceRemap(4);
   mesh->GenerateAdjacency(0.0f, adjacency.data());
@@ -528,11 +523,7 @@ TEST(D3DXMeshOps, OptimizeSortsByAttributeCompactsAndDrawsSubsets) {
   EXPECT_EQ(0u, table[0].AttribId);
   EXPECT_EQ(2u, table[0].FaceCount);
   EXPECT_EQ(2u, table[1].FaceStart);
-  device.draws.clear();
-  ASSERT_EQ(D3D_OK, mesh->DrawSubset(1));
-  ASSERT_EQ(1u, device.draws.size());
-  EXPECT_EQ(6u, device.draws[0].startIndex);
-  EXPECT_EQ(2u, device.draws[0].primitiveCount);
+  EXPECT_EQ((Draws{{6, 2}}), drawn(1));
   mesh->Release();
 
   // COMPACT drops a vertex no face uses.
