@@ -18,11 +18,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "game/GameController.h"
@@ -242,7 +244,6 @@ struct Timing {
   // included) and the main thread alone. Unlike the clock, it hardly grows
   // on a machine busy with other work.
   double cpuAll = 0, cpuMain = 0;
-  bool measured = false;
 };
 
 double CpuMs(clockid_t clock) {
@@ -250,10 +251,33 @@ double CpuMs(clockid_t clock) {
   clock_gettime(clock, &now);
   return double(now.tv_sec) * 1000 + double(now.tv_nsec) / 1e6;
 }
-std::map<std::pair<UINT, UINT>, std::map<Pass, Timing>> results;
-std::map<std::pair<UINT, UINT>, long> residentKb;
 
-void RunPass(benchmark::State& state, UINT width, UINT height, Pass pass) {
+// The frames of one measured run of a pass, and the processor time they took.
+struct Run {
+  std::vector<double> ms;
+  double cpuAllMs = 0, cpuMainMs = 0;
+};
+
+Timing Summarise(const Run& run) {
+  Timing t;
+  std::vector<double> ms = run.ms;
+  for (double m : ms) t.mean += m;
+  t.mean /= double(ms.size());
+  std::sort(ms.begin(), ms.end());
+  t.median = ms[ms.size() / 2];
+  t.p95 = ms[std::min(ms.size() - 1, size_t(double(ms.size()) * 0.95))];
+  t.cpuAll = run.cpuAllMs / double(ms.size());
+  t.cpuMain = run.cpuMainMs / double(ms.size());
+  return t;
+}
+
+using Size = std::pair<UINT, UINT>;
+// The last run of each pass in each round (the benchmark library's earlier
+// runs only choose how many frames to measure).
+std::map<std::tuple<Size, Pass, int>, Run> lastRuns;
+std::map<Size, long> residentKb;
+
+void RunPass(benchmark::State& state, UINT width, UINT height, Pass pass, int round) {
   if (!world.SetSize(width, height)) {
     setUpFailed = true;
     state.SkipWithError("the game could not be set up");
@@ -283,16 +307,12 @@ void RunPass(benchmark::State& state, UINT width, UINT height, Pass pass) {
                              " frames=" + std::to_string(ms.size());
   CALLGRIND_DUMP_STATS_AT(record.c_str());
   if (ms.empty()) return;
-  Timing t;
-  t.cpuAll = (CpuMs(CLOCK_PROCESS_CPUTIME_ID) - allBefore) / double(ms.size());
-  t.cpuMain = (CpuMs(CLOCK_THREAD_CPUTIME_ID) - mainBefore) / double(ms.size());
-  for (double m : ms) t.mean += m;
-  t.mean /= double(ms.size());
-  std::sort(ms.begin(), ms.end());
-  t.median = ms[ms.size() / 2];
-  t.p95 = ms[std::min(ms.size() - 1, size_t(double(ms.size()) * 0.95))];
-  t.measured = true;
-  results[{width, height}][pass] = t;
+  Run run;
+  run.ms = ms;
+  run.cpuAllMs = CpuMs(CLOCK_PROCESS_CPUTIME_ID) - allBefore;
+  run.cpuMainMs = CpuMs(CLOCK_THREAD_CPUTIME_ID) - mainBefore;
+  const Timing t = Summarise(run);
+  lastRuns[{{width, height}, pass, round}] = std::move(run);
   state.counters["mean_ms"] = t.mean;
   state.counters["median_ms"] = t.median;
   state.counters["p95_ms"] = t.p95;
@@ -304,7 +324,7 @@ void RunPass(benchmark::State& state, UINT width, UINT height, Pass pass) {
     state.counters["draws"] = double(frame.draws.size());
     state.counters["triangles"] = double(frame.indices.size() / 3);
   }
-  if (pass == Pass::FullFrame) {
+  if (pass == Pass::FullFrame && round == 0) {
     residentKb[{width, height}] = ResidentKb();
     state.counters["rss_mb"] = double(residentKb[{width, height}]) / 1024;
   }
@@ -312,7 +332,7 @@ void RunPass(benchmark::State& state, UINT width, UINT height, Pass pass) {
 
 // One row of a table: the size, then a "first / second" cell for each pass.
 template <typename Cell>
-void PrintCells(std::pair<UINT, UINT> size, const std::map<Pass, Timing>& passes, Cell cell) {
+void PrintCells(Size size, const std::map<Pass, Timing>& passes, Cell cell) {
   std::string name = std::to_string(size.first) + "x" + std::to_string(size.second);
   std::printf("%-10s", name.c_str());
   for (Pass p : {Pass::ClearAndPresent, Pass::FullFrame, Pass::NoShadows, Pass::GlReplay}) {
@@ -326,9 +346,23 @@ void PrintCells(std::pair<UINT, UINT> size, const std::map<Pass, Timing>& passes
   }
 }
 
-void PrintTable() {
-  std::printf("\nms per frame (mean / p95); ratios of the means\n");
-  std::printf("%-10s %-18s %-18s %-18s %-18s %9s %9s %9s %9s %7s\n", "size", kPassNames[0], kPassNames[1],
+void PrintTable(int rounds) {
+  // Every round's frames of a pass together: the rounds take turns, so a
+  // machine whose load wanders weighs on every pass alike.
+  std::map<Size, std::map<Pass, Run>> pooled;
+  for (const auto& [key, run] : lastRuns) {
+    Run& into = pooled[std::get<0>(key)][std::get<1>(key)];
+    into.ms.insert(into.ms.end(), run.ms.begin(), run.ms.end());
+    into.cpuAllMs += run.cpuAllMs;
+    into.cpuMainMs += run.cpuMainMs;
+  }
+  std::map<Size, std::map<Pass, Timing>> results;
+  for (const auto& [size, passes] : pooled)
+    for (const auto& [pass, run] : passes) results[size][pass] = Summarise(run);
+
+  std::printf("\nms per frame (mean / p95); ratios of the means");
+  if (rounds > 1) std::printf("; the frames of %d rounds taken in turn", rounds);
+  std::printf("\n%-10s %-18s %-18s %-18s %-18s %9s %9s %9s %9s %7s\n", "size", kPassNames[0], kPassNames[1],
               kPassNames[2], kPassNames[3], "full/c+p", "full/GL", "noSh/c+p", "noSh/GL", "RSS MB");
   for (const auto& [size, passes] : results) {
     PrintCells(size, passes, [](const Timing& r) { return std::make_pair(r.mean, r.p95); });
@@ -353,23 +387,41 @@ void PrintTable() {
   }
 }
 
+// --frame_rounds=N: every pass is measured N times, the passes of a size
+// taking turns, and the table pools the rounds.
+int TakeRounds(int& argc, char** argv) {
+  const std::string flag = "--frame_rounds=";
+  int rounds = 1;
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], flag.c_str(), flag.size()) == 0) rounds = std::max(1, std::atoi(argv[i] + flag.size()));
+    else argv[kept++] = argv[i];
+  }
+  argc = kept;
+  return rounds;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   SetHeapPolicy();  // as the game's process entry sets it
+  const int rounds = TakeRounds(argc, argv);
   benchmark::Initialize(&argc, argv);
   // The large size first: its resident memory is then the game's at that
   // size alone, before any replay was recorded.
-  const std::pair<UINT, UINT> sizes[] = {{1280, 1024}, {640, 499}};
+  const Size sizes[] = {{1280, 1024}, {640, 499}};
   for (auto [width, height] : sizes)
-    for (Pass pass : {Pass::ClearAndPresent, Pass::FullFrame, Pass::NoShadows, Pass::GlReplay}) {
-      std::string name = "Frame/" + std::to_string(width) + "x" + std::to_string(height) + "/" + kPassKeys[int(pass)];
-      benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& s) { RunPass(s, width, height, pass); })
-          ->UseManualTime()
-          ->Unit(benchmark::kMillisecond);
-    }
+    for (int round = 0; round < rounds; ++round)
+      for (Pass pass : {Pass::ClearAndPresent, Pass::FullFrame, Pass::NoShadows, Pass::GlReplay}) {
+        std::string name =
+            "Frame/" + std::to_string(width) + "x" + std::to_string(height) + "/" + kPassKeys[int(pass)];
+        if (rounds > 1) name += "/round:" + std::to_string(round + 1);
+        benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& s) { RunPass(s, width, height, pass, round); })
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+      }
   benchmark::RunSpecifiedBenchmarks();
-  PrintTable();
+  PrintTable(rounds);
   world.Close();
   benchmark::Shutdown();
   return setUpFailed ? 1 : 0;
