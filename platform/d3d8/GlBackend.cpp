@@ -303,7 +303,8 @@ class GlStateShadow {
     kFramebuffer, kDepthTest, kDepthFunc, kDepthMask, kAlphaTest, kAlphaFunc, kBlend, kBlendFunc, kBlendEquation,
     kCullFace, kCullMode, kPolygonMode, kShadeModel, kDither, kStencilTest, kStencilFunc, kStencilOp,
     kStencilMask, kColourMask, kNormalize, kPointSize, kViewport, kDepthRange, kScissorTest, kScissorBox,
-    kClearColour, kClearDepth, kClearStencil, kLighting, kLightModel, kMaterial, kColourMaterial,
+    kClearColour, kClearDepth, kClearStencil, kLighting, kLightModel, kMaterialDiffuse, kMaterialAmbient,
+    kMaterialEmissive, kMaterialSpecular, kMaterialShininess, kColourMaterial,
     kColourMaterialMode, kFog, kFogParameters, kColourSum, kMatrixMode, kProjection, kModelView, kActiveUnit,
     kClientUnit, kArrayBuffer, kElementBuffer, kVertexArray, kColourArray, kNormalArray, kSecondaryArray,
     kVertexPointer, kColourPointer, kNormalPointer, kSecondaryPointer, kCurrentColour, kCurrentNormal,
@@ -910,13 +911,17 @@ void GlBackend::ApplyLighting(const DeviceState& s, const FvfLayout& layout) {
     float shininess;
   } material{m.Diffuse, m.Ambient, m.Emissive, specular ? m.Specular : D3DCOLORVALUE{0, 0, 0, 0},
              specular ? std::min(128.0f, std::max(0.0f, m.Power)) : 0.0f};
-  if (shadow_.Differs(S::kMaterial, material)) {
+  // Materials of one model mostly differ in one colour: each is sent alone.
+  if (shadow_.Differs(S::kMaterialDiffuse, material.diffuse))
     glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, &material.diffuse.r);
+  if (shadow_.Differs(S::kMaterialAmbient, material.ambient))
     glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, &material.ambient.r);
+  if (shadow_.Differs(S::kMaterialEmissive, material.emissive))
     glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, &material.emissive.r);
+  if (shadow_.Differs(S::kMaterialSpecular, material.specular))
     glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, &material.specular.r);
+  if (shadow_.Differs(S::kMaterialShininess, material.shininess))
     glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, material.shininess);
-  }
 
   // Vertex colours as material sources; GL tracks one set of parameters.
   bool diffuseFromVertex = rs[D3DRS_COLORVERTEX] && layout.diffuseOffset >= 0 &&
@@ -1445,7 +1450,10 @@ void GlBackend::Draw(const DrawCall& call) {
   if (layout.diffuseOffset >= 0) shadow_.Forget(S::kCurrentColour);
   if (lighting) shadow_.Forget(S::kCurrentNormal);
   shadow_.Forget(S::kUnitCurrentCoord, kStageCount);
-  if (lighting && layout.diffuseOffset >= 0) shadow_.Forget(S::kMaterial);
+  if (lighting && layout.diffuseOffset >= 0) {
+    shadow_.Forget(S::kMaterialDiffuse);
+    shadow_.Forget(S::kMaterialAmbient);
+  }
 }
 
 void GlBackend::Replay(const RecordedFrame& frame) {
