@@ -62,10 +62,7 @@ TopScores::TopScores() {
 TopScores::~TopScores() {
   // The game keeps its table to the end; a table that is destroyed takes its
   // pictures and their textures with it.
-  for (ScreenImage* image : {RowImage, HeaderImage, TitleImage}) {
-    if (image) image->ReleaseVolatileResources();
-    delete image;
-  }
+  for (ScreenImage* image : {RowImage, HeaderImage, TitleImage}) delete image;
   delete Font;
 }
 

@@ -255,7 +255,6 @@ void GameApp::AdvanceLoadingScreen() {
       // Neither the splash nor the loading pictures show again: their
       // textures would only hold memory.
       for (ScreenImage*& picture : LoadingImages) {
-        picture->ReleaseVolatileResources();
         delete picture;
         picture = nullptr;
       }

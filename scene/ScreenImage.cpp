@@ -49,7 +49,7 @@ HRESULT ScreenImage::RestoreDeviceResources() {
 }
 
 ScreenImage::~ScreenImage() {
-  if (VertexBuffer) VertexBuffer->Release();
+  ReleaseScreenDrawResources(Device, &VertexBuffer, &SavedStateBlock, &DrawStateBlock);
   if (Texture) Texture->Release();
 }
 

@@ -2,12 +2,10 @@
 
 #include <mmsystem.h>
 
-#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <new>
-#include <vector>
 
 #include "support/File.h"
 
@@ -259,7 +257,6 @@ IDirectSoundBuffer* SoundMixer::CreateBuffer(int bytes, int channels, int bits, 
 // Fill(region, length, offset) writes the sound's bytes from offset on.
 template <typename Fill>
 StaticSample* SoundMixer::CreateFilledSample(int bytes, int channels, int bits, int rate, int flags, Fill fill) {
-  if (!RequireDevice()) return nullptr;
   IDirectSoundBuffer* buffer = CreateBuffer(bytes, channels, bits, rate);
   if (!buffer) return nullptr;
   void* region1 = nullptr;

@@ -494,14 +494,16 @@ TEST(D3DXMeshOps, OptimizeSortsByAttributeCompactsAndDrawsSubsets) {
     device.draws.clear();
     EXPECT_EQ(D3D_OK, mesh->DrawSubset(subset));
     Draws out;
-    for (const auto& d : device.draws) out.emplace_back(d.startIndex, d.primitiveCount);
+    for (const auto& d : device.draws) {
+      out.emplace_back(d.startIndex, d.primitiveCount);
+      EXPECT_EQ(DWORD(D3DFVF_XYZ | D3DFVF_NORMAL), d.fvf);
+    }
     return out;
   };
   // Unsorted: subset 1 is drawn as two runs of one face, and the runs
   // follow attributes written after a draw.
   SetAttributes(mesh, {1, 0, 1, 0});
   EXPECT_EQ((Draws{{0, 1}, {6, 1}}), drawn(1));
-  EXPECT_EQ(DWORD(D3DFVF_XYZ | D3DFVF_NORMAL), device.draws[0].fvf);
   SetAttributes(mesh, {1, 1, 1, 0});
   EXPECT_EQ((Draws{{0, 3}}), drawn(1));
   SetAttributes(mesh, {1, 0, 1, 0});

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/support/TempFolder.h"
+#include "tests/support/XFileTree.h"
 
 namespace {
 
@@ -23,25 +24,9 @@ std::string FrameNameFor(std::string path) {
 }
 
 std::string FirstObjectName(const std::string& windowsPath) {
-  IDirectXFile* file = nullptr;
-  EXPECT_EQ(DirectXFileCreate(&file), DXFILE_OK);
-  EXPECT_EQ(file->RegisterTemplates((void*)D3DRM_XTEMPLATES, D3DRM_XTEMPLATE_BYTES), DXFILE_OK);
-  IDirectXFileEnumObject* objects = nullptr;
-  IDirectXFileData* data = nullptr;
-  std::string name = "(not opened)";
-  if (file->CreateEnumObject((void*)windowsPath.c_str(), DXFILELOAD_FROMFILE, &objects) == DXFILE_OK) {
-    name = "(no object)";
-    if (objects->GetNextDataObject(&data) == DXFILE_OK) {
-      char buffer[64] = {};
-      DWORD size = sizeof buffer;
-      EXPECT_EQ(data->GetName(buffer, &size), DXFILE_OK);
-      name = buffer;
-      data->Release();
-    }
-    objects->Release();
-  }
-  file->Release();
-  return name;
+  xfile_tree::XFile file = xfile_tree::ReadXFile(windowsPath);
+  if (FAILED(file.result) && file.top.empty()) return "(not opened)";
+  return file.top.empty() ? "(no object)" : file.top[0]->name;
 }
 
 TEST_F(XFilePathMapping, NamesDifferingOnlyByCaseOpenTheFileTheFileCallsPick) {

@@ -658,9 +658,16 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT 
   uint32_t lowest = 0, highest = 0;
   if (!ib->IndexBounds(startIndex, count, lowest, highest) || !IndicesInRange(lowest, highest, minIndex, numVertices))
     return D3DERR_INVALIDCALL;
+  // The declared range must lie inside the vertices, as for any draw; the
+  // draw then reads only the vertices its indices name, since every vertex
+  // of a draw's range is uploaded, converted and transformed.
+  const FvfLayout layout = DescribeFvf(state_.vertexShader);
+  const uint64_t declaredEnd =
+      (uint64_t(state_.indices.baseVertex) + minIndex + numVertices - 1) * state_.stream.stride + layout.size;
+  if (declaredEnd > vb->Data().size()) return D3DERR_INVALIDCALL;
   VertexSource source{vb, nullptr, state_.stream.stride, state_.indices.baseVertex};
-  IndexSource indices{ib, nullptr, ib->IndexSize(), startIndex, count, lowest, highest};
-  return Submit(type, source, minIndex, numVertices, vb->Data().size(), &indices);
+  IndexSource indices{ib, nullptr, ib->IndexSize(), startIndex, count};
+  return Submit(type, source, lowest, highest - lowest + 1, vb->Data().size(), &indices);
 }
 
 HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* data, UINT stride) {
@@ -691,9 +698,9 @@ HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertexInde
   ScanIndexBounds(static_cast<const uint8_t*>(indexData), indexSize, count, lowest, highest);
   if (!IndicesInRange(lowest, highest, minVertexIndex, numVertexIndices)) return D3DERR_INVALIDCALL;
   VertexSource source{nullptr, static_cast<const uint8_t*>(vertexData), stride, 0};
-  IndexSource indices{nullptr, static_cast<const uint8_t*>(indexData), indexSize, 0, count, lowest, highest};
+  IndexSource indices{nullptr, static_cast<const uint8_t*>(indexData), indexSize, 0, count};
   size_t vertexBytes = (static_cast<size_t>(minVertexIndex) + numVertexIndices) * stride;
-  return Submit(type, source, minVertexIndex, numVertexIndices, vertexBytes, &indices);
+  return Submit(type, source, lowest, highest - lowest + 1, vertexBytes, &indices);
 }
 
 HRESULT Device::ProcessVertices(UINT, UINT, UINT, IDirect3DVertexBuffer8*, DWORD) { return E_NOTIMPL; }

@@ -158,7 +158,10 @@ D3DRECT DrawBounds(const DrawCall& call, UINT targetWidth, UINT targetHeight) {
     case D3DPT_TRIANGLEFAN:
       for (size_t i = 1; i + 1 < n; ++i) bounds.AddTriangle(at(0), at(i), at(i + 1));
       break;
-    default:  // points and lines: every vertex, none may lie behind the near plane
+    case D3DPT_POINTLIST:  // points may be drawn as large as the point size
+      bounds.SetUnbounded();
+      break;
+    default:  // lines: every vertex, none may lie behind the near plane
       for (size_t i = 0; i < n; ++i) {
         if (at(i).z < 0) bounds.SetUnbounded();
         else bounds.AddClip(at(i));

@@ -414,13 +414,17 @@ class GlBackend final : public RenderBackend {
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
     maxTextureSize_ = static_cast<UINT>(size);
     // The window's buffers can stand in for the back buffer only with the
-    // same depth and stencil precision and no multisampling.
-    int depthBits = 0, stencilBits = 0, sampleBuffers = 0, doubleBuffered = 0;
+    // same colour, depth and stencil precision and no multisampling.
+    int red = 0, green = 0, blue = 0, depthBits = 0, stencilBits = 0, sampleBuffers = 0, doubleBuffered = 0;
+    SDL_GL_GetAttribute(SDL_GL_RED_SIZE, &red);
+    SDL_GL_GetAttribute(SDL_GL_GREEN_SIZE, &green);
+    SDL_GL_GetAttribute(SDL_GL_BLUE_SIZE, &blue);
     SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depthBits);
     SDL_GL_GetAttribute(SDL_GL_STENCIL_SIZE, &stencilBits);
     SDL_GL_GetAttribute(SDL_GL_MULTISAMPLEBUFFERS, &sampleBuffers);
     SDL_GL_GetAttribute(SDL_GL_DOUBLEBUFFER, &doubleBuffered);
-    windowBuffersFit_ = depthBits == 24 && stencilBits == 8 && sampleBuffers == 0 && doubleBuffered;
+    windowBuffersFit_ = red == 8 && green == 8 && blue == 8 && depthBits == 24 && stencilBits == 8 &&
+                        sampleBuffers == 0 && doubleBuffered;
     GLint lights = kMaxLights;
     glGetIntegerv(GL_MAX_LIGHTS, &lights);
     maxLights_ = std::min<int>(lights, kMaxLights);
@@ -460,7 +464,6 @@ class GlBackend final : public RenderBackend {
     width_ = width;
     height_ = height;
     stencil_.Forget(width, height);
-    lastFrameDirect_ = false;
     return gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE && glGetError() == GL_NO_ERROR;
   }
 
@@ -632,6 +635,7 @@ class GlBackend final : public RenderBackend {
   // then scales onto whatever size the window has.
   void OpenFrame() {
     frameOpen_ = true;
+    const bool wasDirect = direct_;
     int width = -1, height = -1;
     bool known = windowMayHold_ && windowBuffersFit_ && ServerDrawableSize(window_, width, height);
     if (!known) width = height = -1;
@@ -640,8 +644,7 @@ class GlBackend final : public RenderBackend {
     lastServerWidth_ = width;
     lastServerHeight_ = height;
     // The window's stencil buffer is another than the back buffer object's.
-    if (direct_ != lastFrameDirect_) stencil_.Forget(width_, height_);
-    lastFrameDirect_ = direct_;
+    if (direct_ != wasDirect) stencil_.Forget(width_, height_);
   }
 
   // ------------------------------------------------ state through the shadow
@@ -734,13 +737,12 @@ class GlBackend final : public RenderBackend {
   GLuint framebuffer_ = 0, colour_ = 0, depth_ = 0, white_ = 0;
   UINT width_ = 0, height_ = 0;
   // Drawing straight into the window's buffers (see OpenFrame).
-  bool windowBuffersFit_ = false;  // the window's depth, stencil and sampling match the back buffer's
+  bool windowBuffersFit_ = false;  // the window's colour, depth, stencil and sampling match the back buffer's
   bool windowMayHold_ = false;     // the presentation parameters allow it
   bool direct_ = false;            // this frame is drawn into the window's buffers
   bool frameOpen_ = false;         // drawing has begun since the last Present
   bool swapped_ = false;           // the driver has sized the window's buffers since the context was made
   int lastServerWidth_ = -1, lastServerHeight_ = -1;
-  bool lastFrameDirect_ = false;
   StencilExtent stencil_;  // of the buffer frames are drawn into
   int units_ = 1;
   int maxLights_ = kMaxLights;
@@ -1429,11 +1431,7 @@ void GlBackend::Draw(const DrawCall& call) {
   GLenum mode = PrimitiveMode(call.type);
   if (call.indices) {
     BindBuffer(GL_ELEMENT_ARRAY_BUFFER, r.indexBuffer);
-    // The range the indices really use, not the one declared: the driver
-    // transforms every vertex of the range it is given.
-    const GLuint low = call.indices->lowest - call.first + r.first;
-    const GLuint high = call.indices->highest - call.first + r.first;
-    gl_.DrawRangeElements(mode, low, high, static_cast<GLsizei>(call.indices->count),
+    gl_.DrawRangeElements(mode, r.first, r.first + call.count - 1, static_cast<GLsizei>(call.indices->count),
                           r.indexType, Offset(r.indexOffset));
   } else {
     glDrawArrays(mode, static_cast<GLint>(r.first), static_cast<GLsizei>(call.count));

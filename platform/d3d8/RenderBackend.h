@@ -34,8 +34,6 @@ struct IndexSource {
   UINT size = 2;    // bytes per index
   UINT start = 0;   // first index read
   UINT count = 0;
-  // The smallest and largest index read, before the base vertex is added.
-  uint32_t lowest = 0, highest = 0;
 };
 
 struct DrawCall {

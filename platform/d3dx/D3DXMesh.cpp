@@ -279,7 +279,7 @@ HRESULT BuildMesh(const MeshImage& image, DWORD options, IDirect3DDevice8* devic
     }
     mesh->UnlockIndexBuffer();
   }
-  mesh->Attributes() = image.Attributes;
+  mesh->SetAttributes(image.Attributes);
   mesh->SetAttributeTable(image.Table);
   *out = mesh;
   return D3D_OK;

@@ -1,6 +1,7 @@
 #pragma once
 // The mesh object and the CPU image of a mesh that loading, cloning,
 // optimising and blending work on. Internal to D3DX.
+#include <utility>
 #include <vector>
 
 #include "d3dx8mesh.h"
@@ -80,9 +81,9 @@ class Mesh final : public win32::RefCounted<ID3DXMesh> {
   HRESULT OptimizeInplace(DWORD flags, const DWORD* adjacencyIn, DWORD* adjacencyOut, DWORD* faceRemap,
                           LPD3DXBUFFER* vertexRemap) override;
 
-  std::vector<DWORD>& Attributes() {
+  void SetAttributes(std::vector<DWORD> attributes) {
+    attributes_ = std::move(attributes);
     runs_.clear();
-    return attributes_;
   }
   void SetAttributeTable(std::vector<D3DXATTRIBUTERANGE> table) { table_ = std::move(table); }
 

@@ -35,11 +35,11 @@ void IndexNames(const DataNode& node, std::map<std::string, const DataNode*>& na
     if (c.Data) IndexNames(*c.Data, names);
 }
 
-const DataNode* FindNode(const DataNode& node, const std::string* name, const GUID* id) {
-  if ((name && node.Name == *name) || (id && node.HasId && node.Id == *id)) return &node;
+const DataNode* FindNode(const DataNode& node, const GUID& id) {
+  if (node.HasId && node.Id == id) return &node;
   for (const ChildObject& c : node.Children)
     if (c.Data)
-      if (const DataNode* found = FindNode(*c.Data, name, id)) return found;
+      if (const DataNode* found = FindNode(*c.Data, id)) return found;
   return nullptr;
 }
 
@@ -57,7 +57,7 @@ const DataNode* Document::FindByName(const std::string& name) const {
 
 const DataNode* Document::FindById(const GUID& id) const {
   for (const auto& n : TopLevel)
-    if (const DataNode* found = FindNode(*n, nullptr, &id)) return found;
+    if (const DataNode* found = FindNode(*n, id)) return found;
   return nullptr;
 }
 

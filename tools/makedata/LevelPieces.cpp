@@ -201,7 +201,7 @@ XMesh BoothSide(double side, int half) {
   return b.Build("booth_side");
 }
 
-void AddFlagPole(MeshBuilder& b, const Vec3& base, double height, int colour, double heading) {
+static void AddFlagPole(MeshBuilder& b, const Vec3& base, double height, int colour, double heading) {
   const int white = b.AddMaterial(Plain(0xF5F5F5, tex::kMetal));
   const int gold = b.AddMaterial(Glowing(0xFFC83C, 0.2));
   const int cloth = b.AddMaterial(Plain(colour));
@@ -301,7 +301,7 @@ XMesh Path(const Vec3& from, const Vec3& to, double width) {
 // A cylinder from a to b turned about its axis so that two of its edges lie
 // where its surface turns from the light: the shadow it throws on itself
 // then ends on those edges (with an even number of slices).
-Mat4 LitSegment(const Vec3& a, const Vec3& b, double r) {
+static Mat4 LitSegment(const Vec3& a, const Vec3& b, double r) {
   const Vec3 axis = Normalized(b - a);
   const Vec3 side = Normalized(Cross(axis, kShadowLight));
   return Mat4::FromAxes(side * r, b - a, Cross(axis, side) * r, a);
