@@ -115,7 +115,9 @@ class DrawBoundsTest : public ::testing::Test {
       source.count = UINT(indices->size());
       call.indices = &source;
     }
-    return d3d8::DrawBounds(call, 100, 80);
+    call.targetWidth = 100;
+    call.targetHeight = 80;
+    return d3d8::DrawBounds(call);
   }
 
   d3d8::DeviceState state_;

@@ -253,17 +253,12 @@ TEST(D3DXMeshLoad, CountsThatAreNoIntegerAreMalformed) {
       {"binary 1e20", binary(1e20f), false},
   };
   stub::Device device;
-  char path[] = "/tmp/pelmora_d3dx_XXXXXX";
-  int fd = mkstemp(path);
-  ASSERT_GE(fd, 0);
-  std::fclose(fdopen(fd, "wb"));
+  TempFolder folder;
+  const std::string path = folder / "count.x";
   for (const Case& c : cases) {
-    FILE* f = std::fopen(path, "wb");
-    ASSERT_NE(nullptr, f);
-    std::fwrite(c.file.data(), 1, c.file.size(), f);
-    std::fclose(f);
+    WriteFileText(path, c.file);
     Loaded fromFile, fromMemory;
-    fromFile.hr = D3DXLoadMeshFromX(path, 0, &device, nullptr, nullptr, nullptr, &fromFile.mesh);
+    fromFile.hr = D3DXLoadMeshFromX(path.c_str(), 0, &device, nullptr, nullptr, nullptr, &fromFile.mesh);
     fromMemory.hr = D3DXLoadMeshFromXInMemory(c.file.data(), DWORD(c.file.size()), 0, &device, nullptr, nullptr,
                                               nullptr, &fromMemory.mesh);
     for (Loaded* l : {&fromFile, &fromMemory}) {
@@ -272,7 +267,6 @@ TEST(D3DXMeshLoad, CountsThatAreNoIntegerAreMalformed) {
       else EXPECT_EQ(nullptr, l->mesh) << c.name;
     }
   }
-  std::remove(path);
 }
 
 TEST(D3DXMeshLoad, RealFilesGiveTheirMaterialsColoursAndTextureNames) {

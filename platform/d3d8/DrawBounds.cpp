@@ -119,8 +119,8 @@ bool Elements(const DrawCall& call, std::vector<UINT>& elements) {
 
 }  // namespace
 
-D3DRECT DrawBounds(const DrawCall& call, UINT targetWidth, UINT targetHeight) {
-  const D3DRECT whole{0, 0, static_cast<LONG>(targetWidth), static_cast<LONG>(targetHeight)};
+D3DRECT DrawBounds(const DrawCall& call) {
+  const D3DRECT whole{0, 0, static_cast<LONG>(call.targetWidth), static_cast<LONG>(call.targetHeight)};
   const uint8_t* vertices = BaseVertex(call);
   std::vector<UINT> elements;
   if (!vertices || call.count == 0 || call.blendCount > 0 || !Elements(call, elements)) return whole;

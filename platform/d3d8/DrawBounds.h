@@ -6,8 +6,8 @@
 namespace d3d8 {
 
 // The bounds on screen of the vertices the draw reads, a little widened,
-// within the target; all of the target where they cannot be told (vertices
+// within the draw's target; all of the target where they cannot be told (vertices
 // blended on the processor, or any of them at or behind the eye).
-D3DRECT DrawBounds(const DrawCall& call, UINT targetWidth, UINT targetHeight);
+D3DRECT DrawBounds(const DrawCall& call);
 
 }  // namespace d3d8

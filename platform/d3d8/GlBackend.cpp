@@ -1384,10 +1384,6 @@ void GlBackend::Draw(const DrawCall& call) {
   const FvfLayout& layout = *call.layout;
   bool pretransformed = layout.pretransformed;
 
-  ResolvedDraw r;
-  if (!ResolveVertices(call, r)) return;
-  ResolveIndices(call, r);
-
   // Where the stencil test cannot pass, the draw changes nothing: it is
   // kept to where it can. What it may write to the stencil is noted.
   D3DRECT stencilLimit;
@@ -1402,8 +1398,13 @@ void GlBackend::Draw(const DrawCall& call) {
     const bool writes = (rs[D3DRS_STENCILWRITEMASK] & 0xFF) != 0 &&
                         (rs[D3DRS_STENCILFAIL] != D3DSTENCILOP_KEEP || rs[D3DRS_STENCILZFAIL] != D3DSTENCILOP_KEEP ||
                          rs[D3DRS_STENCILPASS] != D3DSTENCILOP_KEEP);
-    if (writes) stencil_.Written(Intersection(DrawBounds(call, width_, height_), stencilLimit));
+    if (writes) stencil_.Written(Intersection(DrawBounds(call), stencilLimit));
   }
+
+  ResolvedDraw r;
+  if (!ResolveVertices(call, r)) return;
+  ResolveIndices(call, r);
+
   ApplyFixedStates(s, pretransformed, limited ? &stencilLimit : nullptr);
   bool lighting = !pretransformed && s.renderStates[D3DRS_LIGHTING];
   if (lighting) {
