@@ -2,8 +2,11 @@
 
 #include <initializer_list>
 
-// The states every 2D draw uses: textured, alpha-blended and alpha-tested,
-// no fog, stencil or blending of vertices.
+namespace {
+
+// Records, as a state block, the states every 2D draw uses with `texture` on
+// stage 0: alpha-blended and alpha-tested, no fog, stencil or blending of
+// vertices; the z test follows `depthTest`.
 HRESULT RecordScreenStateBlock(IDirect3DDevice8* device, IDirect3DTexture8* texture, BOOL depthTest, DWORD* block) {
   HRESULT hr = device->BeginStateBlock();
   if (FAILED(hr)) return hr;
@@ -39,6 +42,8 @@ HRESULT RecordScreenStateBlock(IDirect3DDevice8* device, IDirect3DTexture8* text
   device->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
   return device->EndStateBlock(block);
 }
+
+}  // namespace
 
 HRESULT CreateScreenDrawResources(IDirect3DDevice8* device, IDirect3DTexture8* texture, BOOL depthTest, UINT bytes,
                                   IDirect3DVertexBuffer8** buffer, DWORD* savedBlock, DWORD* drawBlock) {

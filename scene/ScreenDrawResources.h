@@ -5,10 +5,6 @@
 // draw's. Screen images and the texture font each own one set.
 #include <d3d8.h>
 
-// Records, as a state block, the device states of a 2D draw with `texture`
-// on stage 0; the z test follows `depthTest`.
-HRESULT RecordScreenStateBlock(IDirect3DDevice8* device, IDirect3DTexture8* texture, BOOL depthTest, DWORD* block);
-
 // Creates the buffer (write-only, dynamic, default pool, no vertex format)
 // and records the saved-state block, then the draw-state block; a block that
 // cannot be recorded is 0. A failed buffer creation is the result, with no

@@ -62,6 +62,7 @@ class RecordingBackend : public d3d8::RenderBackend {
     draws_->push_back(Record(call));
   }
   bool ReadBackBuffer(std::vector<uint32_t>&) override { return false; }
+  bool ReadTextureLevel(unsigned, UINT, UINT, UINT, void*) override { return false; }
   void Present(const RECT*, const RECT*) override {}
   void DeleteTexture(unsigned) override {}
   void DeleteBuffer(unsigned) override {}

@@ -58,7 +58,10 @@ class RenderBackend {
   // (Re)creates the back buffer and depth/stencil buffer at this size.
   // windowMayHoldIt: the back buffer's contents need not outlive a Present
   // and it has no alpha channel, so the window's own buffers may serve as
-  // the back buffer whenever they have its size.
+  // the back buffer whenever they have its size. Their depth and stencil
+  // buffers are others than the back buffer object's: a frame that moves
+  // from one to the other starts with those contents undefined, so frames
+  // clear depth and stencil before they test them, as the game's do.
   virtual bool ResizeBackBuffer(UINT width, UINT height, bool windowMayHoldIt) = 0;
   virtual void Clear(const DeviceState& state, DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color,
                      float z, DWORD stencil) = 0;
@@ -70,7 +73,7 @@ class RenderBackend {
   virtual void DeleteTexture(unsigned name) = 0;
   // One level of a GL texture as rows of 32-bit BGRA pixels, first row
   // first; false when it cannot be read.
-  virtual bool ReadTextureLevel(unsigned name, UINT level, UINT width, UINT height, void* bgra) { return false; }
+  virtual bool ReadTextureLevel(unsigned name, UINT level, UINT width, UINT height, void* bgra) = 0;
   virtual void DeleteBuffer(unsigned name) = 0;
   virtual UINT MaxTextureSize() = 0;
   // For the frame benchmark: draws a recorded frame's triangles into the
