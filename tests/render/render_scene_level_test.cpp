@@ -1,11 +1,13 @@
 // The generated level drawn by the level scene on a real device from the
 // player's eye at the origin: with the culling in force, no gap shows the
-// background in any direction.
+// background in any direction, not even where the sky the fairground hides
+// from that eye was left out.
 #include <d3dx8.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "game/PlayerWeapons.h"
 #include "scene/Bounds.h"
@@ -21,9 +23,11 @@ constexpr uint32_t kClear = 0xFF00FF;  // a colour the level never shows
 
 class LevelDraw : public ::testing::Test, public RenderTestDevice {
  protected:
+  explicit LevelDraw(UINT width = kWidth, UINT height = kHeight) : width_(width), height_(height) {}
+
   void SetUp() override {
     ASSERT_TRUE(data_.Entered());
-    ASSERT_TRUE(OpenDevice(kWidth, kHeight));
+    ASSERT_TRUE(OpenDevice(width_, height_));
     UseGameProjectionLit();
     Device->SetRenderState(D3DRS_AMBIENT, 0xFF808080);
     scene_.Create(Device, D3DXVECTOR3(10, 50, 5));
@@ -45,8 +49,39 @@ class LevelDraw : public ::testing::Test, public RenderTestDevice {
     ViewFrustum::Instance()->Build(D3DXVECTOR3(0, 0, 0), -forward, D3DXVECTOR3(0, 1, 0), 1.4f, 1.2f, 500);
   }
 
+  const UINT width_, height_;
   InGeneratedData data_;
   LevelScene scene_;
+};
+
+// Fine enough that a crack of a few pixels in the game's picture shows.
+class LargeLevelDraw : public LevelDraw {
+ protected:
+  LargeLevelDraw() : LevelDraw(1024, 768) {}
+
+  // As the game turns the eye (yaw right, pitch down, degrees) and builds
+  // its culling volume.
+  void LookAsTheGame(float yaw, float pitch) {
+    D3DXMATRIX tilt, turn, rotation, view;
+    D3DXMatrixRotationX(&tilt, D3DXToRadian(pitch));
+    D3DXMatrixRotationY(&turn, D3DXToRadian(yaw));
+    rotation = tilt * turn;
+    D3DXMatrixInverse(&view, nullptr, &rotation);
+    Device->SetTransform(D3DTS_VIEW, &view);
+    D3DXVECTOR3 back, behind(0, 0, -1);
+    D3DXVec3TransformCoord(&back, &behind, &rotation);
+    const float aspect = float(width_) / float(height_);
+    ViewFrustum::Instance()->Build(D3DXVECTOR3(0, 0, 0), back, D3DXVECTOR3(0, 1, 0), 1.2252211570739746f,
+                                   2.1991148f / aspect, 500);
+  }
+
+  std::vector<uint32_t> DrawOver(uint32_t background) {
+    ClearTo(background);
+    Device->BeginScene();
+    scene_.DrawAndCollideShots(Device, 1.0f, false, D3DXVECTOR3(0, 0, 0));
+    Device->EndScene();
+    return Pixels();
+  }
 };
 
 TEST_F(LevelDraw, CoversTheViewInEveryDirection) {
@@ -64,6 +99,21 @@ TEST_F(LevelDraw, CoversTheViewInEveryDirection) {
     for (uint32_t pixel : Pixels()) background += (pixel & 0xFFFFFF) == kClear;
     EXPECT_EQ(0u, background);
   }
+}
+
+TEST_F(LargeLevelDraw, NoDirectionLetsTheBackgroundThrough) {
+  // Over two backgrounds the picture is the same: nothing is missing, and
+  // nothing see-through stands in front of a gap. The sky left out lies
+  // behind the walls and hills all round and behind the awning overhead.
+  for (float pitch : {0.0f, -25.0f, -55.0f, -85.0f})
+    for (float yaw = 0; yaw < 360; yaw += 20) {
+      SCOPED_TRACE(testing::Message() << "yaw " << yaw << ", pitch " << pitch);
+      LookAsTheGame(yaw, pitch);
+      const std::vector<uint32_t> overMagenta = DrawOver(kClear), overGreen = DrawOver(0x00FF00);
+      size_t through = 0;
+      for (size_t i = 0; i < overMagenta.size(); ++i) through += overMagenta[i] != overGreen[i];
+      EXPECT_EQ(0u, through);
+    }
 }
 
 TEST_F(LevelDraw, BlendsByTheFramesRole) {

@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 
+#include "tools/makedata/HiddenSky.h"
 #include "tools/makedata/LevelPieces.h"
 
 namespace makedata {
@@ -243,7 +244,17 @@ XScene LevelScene() {
   AddDistantThings(queues.quiet);
   AddFlowerBeds(queues);
   AddGlows(queues.glows, path);
-  return AssembleFrames(queues);
+  XScene scene = AssembleFrames(queues);
+  // The lamps and glass let the sky through; everything else is drawn solid.
+  std::vector<const XMesh*> solid;
+  for (int index = 0; index < kLevelMeshCount; ++index)
+    if (index != kSkyIndex && !LevelIsColourBlended(index)) solid.push_back(&scene.frames[size_t(index)].meshes[0]);
+  XMesh& sky = scene.frames[kSkyIndex].meshes[0];
+  double nearestSky = 1e9;
+  for (const Vec3& p : sky.positions) nearestSky = std::min(nearestSky, Length(p));
+  // The dome's faces sag inwards from their corners by well under 5%.
+  DropCoveredSky(sky, SkyCover(Vec3(0, 0, 0), solid, 0.95 * nearestSky));
+  return scene;
 }
 
 }  // namespace makedata
