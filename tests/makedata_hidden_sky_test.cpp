@@ -1,5 +1,5 @@
-// Which sky the generator may leave out: only a triangle that front faces
-// cover completely from the eye, rim included, with no gap between them.
+// Which sky the generator may turn away from the eye: only a triangle that
+// front faces cover completely from there, rim included, with no gap.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -52,15 +52,26 @@ TEST(HiddenSky, CoveredOnlyWhereFrontFacesCloseOverTheWholeTriangle) {
   for (const auto& c : cases) EXPECT_EQ(c.covered, Covered(c.panels)) << c.what;
 }
 
-TEST(HiddenSky, DropsTheCoveredFacesAndKeepsTheirMaterialsInStep) {
+TEST(HiddenSky, TurnsOnlyTheCoveredFacesAwayOnCopiesOfTheirCorners) {
   XMesh sky;
   sky.positions = {kSky[0], kSky[1], kSky[2], {-5, 20, 100}, {5, 20, 100}, {0, 30, 100}};
+  sky.normals.assign(6, Vec3(0, 0, -1));
+  sky.uvs = {0, 0, 1, 0, 0.5, 1, 0, 0, 1, 0, 0.5, 1};
   sky.indices = {0, 1, 2, 3, 4, 5};
   sky.faceMaterials = {0, 1};
   const XMesh wall = Panel(-1, 1, -1, 1, 10);
-  makedata::DropCoveredSky(sky, makedata::SkyCover(Vec3(0, 0, 0), {&wall}, 95));
-  EXPECT_EQ((std::vector<uint32_t>{3, 4, 5}), sky.indices);
-  EXPECT_EQ((std::vector<uint32_t>{1}), sky.faceMaterials);
+  makedata::TurnCoveredSkyAway(sky, makedata::SkyCover(Vec3(0, 0, 0), {&wall}, 95));
+  // The covered face now runs 0, 2, 1 on copies 6, 7, 8 of its corners.
+  EXPECT_EQ((std::vector<uint32_t>{6, 7, 8, 3, 4, 5}), sky.indices);
+  ASSERT_EQ(9u, sky.positions.size());
+  const uint32_t original[3] = {0, 2, 1};
+  for (uint32_t k = 0; k < 3; ++k) {
+    const Vec3 &p = sky.positions[6 + k], &q = sky.positions[original[k]];
+    EXPECT_TRUE(p.x == q.x && p.y == q.y && p.z == q.z) << k;
+    EXPECT_EQ(1.0, sky.normals[6 + k].z) << k;
+    EXPECT_EQ(sky.uvs[2 * original[k] + 1], sky.uvs[2 * (6 + k) + 1]) << k;
+  }
+  EXPECT_EQ((std::vector<uint32_t>{0, 1}), sky.faceMaterials);
 }
 
 }  // namespace

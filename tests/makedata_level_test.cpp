@@ -15,6 +15,7 @@
 
 #include "scene/Bounds.h"
 #include "tools/makedata/Level.h"
+#include "tools/makedata/LevelPieces.h"
 
 namespace {
 
@@ -258,6 +259,28 @@ TEST_F(GeneratedLevel, LawnPiecesMeetWithoutCracks) {
     }
   }
   EXPECT_EQ(cracks, 0u);
+}
+
+TEST_F(GeneratedLevel, TheSkyKeepsEveryFaceForTheShotsToStopAt) {
+  // Faces the eye never sees are turned away, not left out: shots flying
+  // over a wall still meet the dome where they did.
+  const XMesh& sky = Mesh(makedata::kSkyIndex);
+  const XMesh whole = makedata::fairground::Sky();
+  ASSERT_EQ(whole.indices.size(), sky.indices.size());
+  auto same = [](const makedata::Vec3& p, const makedata::Vec3& q) { return p.x == q.x && p.y == q.y && p.z == q.z; };
+  size_t turned = 0;
+  for (size_t f = 0; f < sky.FaceCount(); ++f) {
+    const makedata::Vec3* s[3];
+    const makedata::Vec3* w[3];
+    for (int k = 0; k < 3; ++k) {
+      s[k] = &sky.positions[sky.indices[3 * f + k]];
+      w[k] = &whole.positions[whole.indices[3 * f + k]];
+    }
+    const bool kept = same(*s[0], *w[0]) && same(*s[1], *w[1]) && same(*s[2], *w[2]);
+    EXPECT_TRUE(kept || (same(*s[0], *w[0]) && same(*s[1], *w[2]) && same(*s[2], *w[1]))) << "face " << f;
+    turned += !kept;
+  }
+  EXPECT_GT(turned, 0u);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The generated level drawn by the level scene on a real device from the
 // player's eye at the origin: with the culling in force, no gap shows the
 // background in any direction, not even where the sky the fairground hides
-// from that eye was left out.
+// from that eye is turned away from it.
 #include <d3dx8.h>
 #include <gtest/gtest.h>
 
@@ -103,7 +103,7 @@ TEST_F(LevelDraw, CoversTheViewInEveryDirection) {
 
 TEST_F(LargeLevelDraw, NoDirectionLetsTheBackgroundThrough) {
   // Over two backgrounds the picture is the same: nothing is missing, and
-  // nothing see-through stands in front of a gap. The sky left out lies
+  // nothing see-through stands in front of a gap. The sky turned away lies
   // behind the walls and hills all round and behind the awning overhead.
   for (float pitch : {0.0f, -25.0f, -55.0f, -85.0f})
     for (float yaw = 0; yaw < 360; yaw += 20) {

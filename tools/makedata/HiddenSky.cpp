@@ -158,16 +158,26 @@ bool SkyCover::Covers(const Vec3& a, const Vec3& b, const Vec3& c) const {
   return true;
 }
 
-void DropCoveredSky(XMesh& sky, const SkyCover& cover) {
-  std::vector<uint32_t> indices, materials;
+void TurnCoveredSkyAway(XMesh& sky, const SkyCover& cover) {
+  // A turned face takes copies of its corners whose normals turn with it.
+  std::map<uint32_t, uint32_t> turnedCopy;
+  auto copyOf = [&](uint32_t v) {
+    auto found = turnedCopy.find(v);
+    if (found != turnedCopy.end()) return found->second;
+    const uint32_t copy = uint32_t(sky.positions.size());
+    sky.positions.push_back(sky.positions[v]);
+    sky.normals.push_back(-sky.normals[v]);
+    sky.uvs.push_back(sky.uvs[2 * size_t(v)]);
+    sky.uvs.push_back(sky.uvs[2 * size_t(v) + 1]);
+    turnedCopy[v] = copy;
+    return copy;
+  };
   for (size_t f = 0; f < sky.FaceCount(); ++f) {
-    const uint32_t* t = &sky.indices[3 * f];
-    if (cover.Covers(sky.positions[t[0]], sky.positions[t[1]], sky.positions[t[2]])) continue;
-    indices.insert(indices.end(), t, t + 3);
-    materials.push_back(sky.faceMaterials[f]);
+    uint32_t* t = &sky.indices[3 * f];
+    if (!cover.Covers(sky.positions[t[0]], sky.positions[t[1]], sky.positions[t[2]])) continue;
+    const uint32_t turned[3] = {copyOf(t[0]), copyOf(t[2]), copyOf(t[1])};
+    std::copy(turned, turned + 3, t);
   }
-  sky.indices = std::move(indices);
-  sky.faceMaterials = std::move(materials);
 }
 
 }  // namespace makedata

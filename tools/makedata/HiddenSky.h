@@ -4,9 +4,11 @@
 #include "tools/makedata/XWriter.h"
 
 // The player never leaves the eye point, so sky that the fairground's solid
-// things cover from there is never seen: it is left out of the dome, which
-// the game draws before everything else and would otherwise shade in full
-// under the walls and the awning.
+// things cover from there is never seen. The game draws the dome before
+// everything else and would shade that sky in full under the walls and the
+// awning; its faces are turned away from the eye instead, so that they are
+// culled before they are rasterised, yet stay in the dome, where shots that
+// fly over a wall still stop as before.
 namespace makedata {
 
 // What the front faces of world-space meshes (clockwise fronts, drawn with
@@ -50,7 +52,8 @@ class SkyCover {
   std::vector<Edge> outline_;
 };
 
-// Drops the faces of `sky` that `cover` covers.
-void DropCoveredSky(XMesh& sky, const SkyCover& cover);
+// Turns the faces of `sky` that `cover` covers the other way round, on
+// copies of their corners with the normals turned too.
+void TurnCoveredSkyAway(XMesh& sky, const SkyCover& cover);
 
 }  // namespace makedata

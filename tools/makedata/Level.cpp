@@ -253,7 +253,7 @@ XScene LevelScene() {
   double nearestSky = 1e9;
   for (const Vec3& p : sky.positions) nearestSky = std::min(nearestSky, Length(p));
   // The dome's faces sag inwards from their corners by well under 5%.
-  DropCoveredSky(sky, SkyCover(Vec3(0, 0, 0), solid, 0.95 * nearestSky));
+  TurnCoveredSkyAway(sky, SkyCover(Vec3(0, 0, 0), solid, 0.95 * nearestSky));
   return scene;
 }
 
