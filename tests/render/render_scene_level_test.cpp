@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/PlayerWeapons.h"
+#include "gameapp/MouseLook.h"
 #include "scene/Bounds.h"
 #include "scene/LevelScene.h"
 #include "tests/render/RenderTestDevice.h"
@@ -59,17 +60,13 @@ class LargeLevelDraw : public LevelDraw {
  protected:
   LargeLevelDraw() : LevelDraw(1024, 768) {}
 
-  // As the game turns the eye (yaw right, pitch down, degrees) and builds
-  // its culling volume.
+  // The game's mouse-look view (yaw and pitch in degrees, pitch up), and
+  // its culling volume as the controller builds it from the camera.
   void LookAsTheGame(float yaw, float pitch) {
-    D3DXMATRIX tilt, turn, rotation, view;
-    D3DXMatrixRotationX(&tilt, D3DXToRadian(pitch));
-    D3DXMatrixRotationY(&turn, D3DXToRadian(yaw));
-    rotation = tilt * turn;
-    D3DXMatrixInverse(&view, nullptr, &rotation);
+    const D3DXMATRIX view = LookViewRotation(yaw, pitch), camera = LookCameraRotation(yaw, pitch);
     Device->SetTransform(D3DTS_VIEW, &view);
     D3DXVECTOR3 back, behind(0, 0, -1);
-    D3DXVec3TransformCoord(&back, &behind, &rotation);
+    D3DXVec3TransformCoord(&back, &behind, &camera);
     const float aspect = float(width_) / float(height_);
     ViewFrustum::Instance()->Build(D3DXVECTOR3(0, 0, 0), back, D3DXVECTOR3(0, 1, 0), 1.2252211570739746f,
                                    2.1991148f / aspect, 500);
@@ -105,7 +102,7 @@ TEST_F(LargeLevelDraw, NoDirectionLetsTheBackgroundThrough) {
   // Over two backgrounds the picture is the same: nothing is missing, and
   // nothing see-through stands in front of a gap. The sky turned away lies
   // behind the walls and hills all round and behind the awning overhead.
-  for (float pitch : {0.0f, -25.0f, -55.0f, -85.0f})
+  for (float pitch : {0.0f, 25.0f, 55.0f, 85.0f})
     for (float yaw = 0; yaw < 360; yaw += 20) {
       SCOPED_TRACE(testing::Message() << "yaw " << yaw << ", pitch " << pitch);
       LookAsTheGame(yaw, pitch);
