@@ -21,6 +21,66 @@
 
 set(PELMORA_INCLUDE_ROOT ${CMAKE_BINARY_DIR}/include)
 
+# The floors the libraries stand on, lowest first; one argument per floor,
+# holding the names of its libraries:
+#   pelmora_floors(low "middle_a middle_b" high)
+# A library links only libraries on floors below its own: a link to one on
+# its own floor or above, or a library on no floor, stops the configuration.
+# Declared before the libraries; every link is checked once all are made.
+function(pelmora_floors)
+  set(level 0)
+  foreach(floor ${ARGN})
+    string(REPLACE " " ";" names "${floor}")
+    foreach(name ${names})
+      set_property(GLOBAL PROPERTY PELMORA_FLOOR_${name} ${level})
+      set_property(GLOBAL APPEND PROPERTY PELMORA_FLOORED ${name})
+    endforeach()
+    math(EXPR level "${level} + 1")
+  endforeach()
+  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL pelmora_check_floors)
+endfunction()
+
+# The library a link names: a platform library's headers or internals
+# stand for the library, a link-only wrapper for what it wraps.
+function(pelmora_linked_library link out)
+  string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" link "${link}")
+  string(REGEX REPLACE "_(headers|internals)$" "" link "${link}")
+  set(${out} ${link} PARENT_SCOPE)
+endfunction()
+
+function(pelmora_check_floors)
+  get_property(libraries GLOBAL PROPERTY PELMORA_FLOORED)
+  get_property(declared GLOBAL PROPERTY PELMORA_DECLARED)
+  foreach(name ${declared})
+    if(NOT name IN_LIST libraries)
+      message(FATAL_ERROR "${name} stands on no floor: add it to pelmora_floors")
+    endif()
+  endforeach()
+  foreach(name ${libraries})
+    get_property(floor GLOBAL PROPERTY PELMORA_FLOOR_${name})
+    set(links "")
+    foreach(target ${name} ${name}_headers ${name}_internals)
+      if(TARGET ${target})
+        get_target_property(type ${target} TYPE)
+        if(NOT type STREQUAL "INTERFACE_LIBRARY")
+          get_target_property(direct ${target} LINK_LIBRARIES)
+          list(APPEND links ${direct})
+        endif()
+        get_target_property(shown ${target} INTERFACE_LINK_LIBRARIES)
+        list(APPEND links ${shown})
+      endif()
+    endforeach()
+    foreach(link ${links})
+      pelmora_linked_library("${link}" library)
+      get_property(linkFloor GLOBAL PROPERTY PELMORA_FLOOR_${library})
+      if(NOT linkFloor STREQUAL "" AND NOT library STREQUAL name AND linkFloor GREATER_EQUAL floor)
+        message(FATAL_ERROR "${name} may not link ${library}: ${library} stands on floor ${linkFloor}, "
+                            "not below ${name}'s floor ${floor} (pelmora_floors)")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
 # Makes `link` a symbolic link to `target`, replacing what was there.
 function(pelmora_make_link link target)
   get_filename_component(parent ${link} DIRECTORY)
@@ -58,6 +118,7 @@ function(pelmora_usage name out)
 endfunction()
 
 function(pelmora_library name dir)
+  set_property(GLOBAL APPEND PROPERTY PELMORA_DECLARED ${name})
   pelmora_add_sources(${name} ${dir})
   pelmora_usage(${name} usage)
   pelmora_folder_view(${name} ${dir})
@@ -67,6 +128,7 @@ endfunction()
 
 function(pelmora_platform_library name dir)
   cmake_parse_arguments(arg "" "" "HEADERS;LINKS;HEADER_LINKS;PRIVATE_LINKS" ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY PELMORA_DECLARED ${name})
 
   # The public headers, and the public headers of the platform libraries
   # they include.

@@ -1,0 +1,67 @@
+#include "platform/d3d8/FrameReplay.h"
+
+#include <cstddef>
+
+namespace d3d8 {
+
+void FrameReplay::Draw(const RecordedFrame& frame, UINT width, UINT height, int units, GLuint target) {
+  using Vertex = RecordedFrame::Vertex;
+  if (!vertices_) {
+    gl_.GenBuffers(1, &vertices_);
+    gl_.GenBuffers(1, &indices_);
+  }
+  if (stamp_ != frame.stamp) {
+    gl_.BindBuffer(GL_ARRAY_BUFFER, vertices_);
+    gl_.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(frame.vertices.size() * sizeof(Vertex)),
+                   frame.vertices.data(), GL_STATIC_DRAW);
+    gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices_);
+    gl_.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(frame.indices.size() * sizeof(uint32_t)),
+                   frame.indices.data(), GL_STATIC_DRAW);
+    stamp_ = frame.stamp;
+  }
+  // One state for the whole frame, the simplest a frame needs: vertex
+  // colours, depth-tested, nothing else.
+  glViewport(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
+  glDepthRange(0.0, 1.0);
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_STENCIL_TEST);
+  glDisable(GL_BLEND);
+  glDisable(GL_ALPHA_TEST);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_FOG);
+  glDisable(GL_COLOR_SUM);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_TRUE);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glShadeModel(GL_SMOOTH);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  for (int i = units - 1; i >= 0; --i) {
+    gl_.ActiveTexture(GL_TEXTURE0 + i);
+    gl_.ClientActiveTexture(GL_TEXTURE0 + i);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisable(GL_TEXTURE_2D);
+  }
+  glDisableClientState(GL_NORMAL_ARRAY);
+  glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
+  gl_.BindBuffer(GL_ARRAY_BUFFER, vertices_);
+  gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices_);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glVertexPointer(4, GL_FLOAT, sizeof(Vertex), BufferOffset(offsetof(Vertex, clip)));
+  glEnableClientState(GL_COLOR_ARRAY);
+  glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, sizeof(Vertex), BufferOffset(offsetof(Vertex, colour)));
+  for (const RecordedFrame::Draw& draw : frame.draws)
+    if (draw.indexCount)
+      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(draw.indexCount), GL_UNSIGNED_INT,
+                     BufferOffset(draw.firstIndex * sizeof(uint32_t)));
+  // Everything above went round the state cache.
+  state_.ForgetAll();
+  state_.Differs(GlStateCache::kFramebuffer, target);
+}
+
+}  // namespace d3d8
