@@ -2,8 +2,14 @@
 // Xvfb in CI) with the generated data, at 640x499 and 1280x1024: ms per
 // frame, mean and 95th percentile, for a frame that only clears and
 // presents, the full frame, the frame with shadows off, and a replay of the
-// full frame's geometry through plain GL buffer objects with no state
-// changes between draws (the floor the rasteriser allows for that frame).
+// full frame through plain GL buffer objects (the floor the rasteriser
+// allows for that frame). The replay draws what GL was asked to draw: the
+// same triangles, cut as the frame cut them to the stencil's written
+// extent, with the same depth, stencil, colour-write and scissor state, and
+// the frame's clears of the stencil. It leaves out texturing, lighting, fog,
+// blending and alpha testing, every other state change between draws, and
+// the processor's work of the frame (the game, the vertex conversion, the
+// uploads of changed buffers and textures): vertex colours only.
 // A table side by side, with the ratios, follows the benchmark's own
 // report, and one of the processor time each frame took.
 // bench/run_frame_bench.sh runs it as a two-core player's machine would.

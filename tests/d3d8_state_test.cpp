@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "platform/d3d8/Device.h"
-#include "platform/d3d8/FrameRecorder.h"
 #include "platform/d3d8/Resources.h"
 #include "platform/d3d8/TextureFormats.h"
 #include "platform/d3d8/VertexPipeline.h"
@@ -484,49 +483,6 @@ TEST_F(D3D8State, VertexBlendingIsDoneOnTheProcessor) {
     EXPECT_FLOAT_EQ(p[2], c.z) << c.blend;
     EXPECT_EQ(draws_[0].worldSpace, c.world);
   }
-}
-
-// The frame benchmark's recording: each draw's triangles in clip space,
-// strips unfolded in drawing order, and only those the cull mode keeps.
-TEST_F(D3D8State, RecordedFramesKeepTheTrianglesTheCullModeKeeps) {
-  struct ScreenVertex {
-    float x, y, z, rhw;
-    DWORD colour;
-  };
-  // Two triangles of a strip, both clockwise on screen.
-  const ScreenVertex strip[4] = {{-0.5f, -0.5f, 0, 1, 0xFF000001},
-                                 {639.5f, -0.5f, 0, 1, 0xFF000002},
-                                 {-0.5f, 479.5f, 0, 1, 0xFF000003},
-                                 {639.5f, 479.5f, 0, 1, 0xFF000004}};
-  device_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
-  d3d8::FrameRecorder recorder;
-  device_->SetFrameRecorder(&recorder);
-  struct Case {
-    DWORD cull;
-    size_t triangles;
-  } const cases[] = {{D3DCULL_NONE, 2}, {D3DCULL_CCW, 2}, {D3DCULL_CW, 0}};
-  for (const Case& c : cases) {
-    recorder.frame.Clear();
-    device_->SetRenderState(D3DRS_CULLMODE, c.cull);
-    ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, strip, sizeof strip[0]), D3D_OK);
-    const d3d8::RecordedFrame& frame = recorder.frame;
-    ASSERT_EQ(frame.draws.size(), 1u);
-    EXPECT_EQ(frame.draws[0].indexCount, 3 * c.triangles) << c.cull;
-  }
-  // The second triangle of a strip is drawn as 2, 1, 3; corners land on
-  // the clip-space corners.
-  const d3d8::RecordedFrame& frame = recorder.frame;
-  recorder.frame.Clear();
-  device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-  ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, strip, sizeof strip[0]), D3D_OK);
-  ASSERT_EQ(frame.indices.size(), 6u);
-  std::vector<DWORD> colours;
-  for (uint32_t i : frame.indices) colours.push_back(frame.vertices[i].colour & 0xFF);
-  EXPECT_EQ(colours, (std::vector<DWORD>{1, 2, 3, 3, 2, 4}));
-  const d3d8::RecordedFrame::Vertex& last = frame.vertices[frame.indices[5]];
-  EXPECT_FLOAT_EQ(last.clip[0] / last.clip[3], 1.0f);
-  EXPECT_FLOAT_EQ(last.clip[1] / last.clip[3], -1.0f);
-  device_->SetFrameRecorder(nullptr);
 }
 
 TEST(D3D8Vertices, FvfLayouts) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/d3d8/FrameRecorder.h"
 #include "platform/d3d8/Resources.h"
 #include "platform/d3d8/TextureFormats.h"
 #include "platform/d3d8/VertexPipeline.h"
@@ -622,7 +621,6 @@ HRESULT Device::Submit(D3DPRIMITIVETYPE type, const VertexSource& vertices, UINT
   for (int i = 0; i < kStageCount; ++i) call.textures[i] = dynamic_cast<Texture*>(state_.textures[i]);
   call.targetWidth = params_.BackBufferWidth;
   call.targetHeight = params_.BackBufferHeight;
-  if (frameRecorder_) frameRecorder_->Record(call);
   backend_->Draw(call);
   return D3D_OK;
 }

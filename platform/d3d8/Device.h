@@ -57,8 +57,10 @@ class Device final : public win32::RefCounted<IDirect3DDevice8> {
   RenderBackend* Backend() { return backend_.get(); }
   const DeviceState& State() const { return state_; }
   bool Recording() const { return recording_ != nullptr; }
-  // For the frame benchmark: every draw from now on is also recorded (null: none).
-  void SetFrameRecorder(FrameRecorder* recorder) { frameRecorder_ = recorder; }
+  // For the frame benchmark: the back end records what it draws from now on (null: nothing).
+  void SetFrameRecorder(FrameRecorder* recorder) {
+    if (backend_) backend_->SetFrameRecorder(recorder);
+  }
 
   HRESULT TestCooperativeLevel() override;
   UINT GetAvailableTextureMem() override;
@@ -184,7 +186,6 @@ class Device final : public win32::RefCounted<IDirect3DDevice8> {
   bool lost_ = false;
   bool cursorShown_ = false;
   D3DCLIPSTATUS8 clipStatus_{};
-  FrameRecorder* frameRecorder_ = nullptr;
 };
 
 }  // namespace d3d8

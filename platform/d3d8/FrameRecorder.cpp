@@ -11,6 +11,7 @@ void RecordedFrame::Clear() {
   vertices.clear();
   indices.clear();
   draws.clear();
+  stencilClears.clear();
 }
 
 namespace {
@@ -37,9 +38,19 @@ bool Culled(const RecordedFrame::Vertex& a, const RecordedFrame::Vertex& b, cons
   return cullMode == D3DCULL_CCW ? area > 0 : area < 0;
 }
 
+uint64_t NextStamp() {
+  static uint64_t recorded = 0;
+  return ++recorded;
+}
+
 }  // namespace
 
-void FrameRecorder::Record(const DrawCall& call) {
+void FrameRecorder::RecordStencilClear(const D3DRECT& area, DWORD value) {
+  frame.stencilClears.push_back({frame.draws.size(), area, value});
+  frame.stamp = NextStamp();
+}
+
+void FrameRecorder::Record(const DrawCall& call, const DrawFill& fill) {
   if (call.type != D3DPT_TRIANGLELIST && call.type != D3DPT_TRIANGLESTRIP && call.type != D3DPT_TRIANGLEFAN) return;
   const FvfLayout& layout = *call.layout;
   const DeviceState& s = *call.state;
@@ -116,9 +127,8 @@ void FrameRecorder::Record(const DrawCall& call) {
     if (Culled(frame.vertices[kept3[0]], frame.vertices[kept3[1]], frame.vertices[kept3[2]], cull)) continue;
     frame.indices.insert(frame.indices.end(), kept3, kept3 + 3);
   }
-  frame.draws.push_back({firstIndex, frame.indices.size() - firstIndex});
-  static uint64_t recorded = 0;
-  frame.stamp = ++recorded;
+  frame.draws.push_back({firstIndex, frame.indices.size() - firstIndex, fill});
+  frame.stamp = NextStamp();
 }
 
 }  // namespace d3d8

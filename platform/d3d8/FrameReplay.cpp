@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "platform/d3d8/GlFixedFunction.h"
+
 namespace d3d8 {
 
 void FrameReplay::Draw(const RecordedFrame& frame, UINT width, UINT height, int units, GLuint target) {
@@ -19,22 +21,18 @@ void FrameReplay::Draw(const RecordedFrame& frame, UINT width, UINT height, int 
                    frame.indices.data(), GL_STATIC_DRAW);
     stamp_ = frame.stamp;
   }
-  // One state for the whole frame, the simplest a frame needs: vertex
-  // colours, depth-tested, nothing else.
+  // The simplest state a frame needs, for the whole frame: vertex colours,
+  // nothing textured, lit, fogged or blended. Only the fill changes from
+  // draw to draw, through the state cache.
+  state_.ForgetAll();
   glViewport(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
   glDepthRange(0.0, 1.0);
-  glDisable(GL_SCISSOR_TEST);
-  glDisable(GL_STENCIL_TEST);
   glDisable(GL_BLEND);
   glDisable(GL_ALPHA_TEST);
   glDisable(GL_CULL_FACE);
   glDisable(GL_LIGHTING);
   glDisable(GL_FOG);
   glDisable(GL_COLOR_SUM);
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LEQUAL);
-  glDepthMask(GL_TRUE);
-  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glShadeModel(GL_SMOOTH);
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
   glMatrixMode(GL_PROJECTION);
@@ -55,10 +53,24 @@ void FrameReplay::Draw(const RecordedFrame& frame, UINT width, UINT height, int 
   glVertexPointer(4, GL_FLOAT, sizeof(Vertex), BufferOffset(offsetof(Vertex, clip)));
   glEnableClientState(GL_COLOR_ARRAY);
   glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, sizeof(Vertex), BufferOffset(offsetof(Vertex, colour)));
-  for (const RecordedFrame::Draw& draw : frame.draws)
-    if (draw.indexCount)
-      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(draw.indexCount), GL_UNSIGNED_INT,
-                     BufferOffset(draw.firstIndex * sizeof(uint32_t)));
+
+  auto clearStencil = [&](const RecordedFrame::StencilClear& clear) {
+    state_.Enable(GlStateCache::kScissorTest, GL_SCISSOR_TEST, true);
+    state_.ScissorTopDown(clear.area, height);
+    if (state_.Differs(GlStateCache::kClearStencil, clear.value)) glClearStencil(static_cast<GLint>(clear.value));
+    state_.StencilMask(0xFFFFFFFF);
+    glClear(GL_STENCIL_BUFFER_BIT);
+  };
+  auto clear = frame.stencilClears.begin();
+  for (size_t i = 0; i < frame.draws.size(); ++i) {
+    for (; clear != frame.stencilClears.end() && clear->beforeDraw <= i; ++clear) clearStencil(*clear);
+    const RecordedFrame::Draw& draw = frame.draws[i];
+    if (!draw.indexCount) continue;
+    ApplyFill(state_, draw.fill, height);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(draw.indexCount), GL_UNSIGNED_INT,
+                   BufferOffset(draw.firstIndex * sizeof(uint32_t)));
+  }
+  for (; clear != frame.stencilClears.end(); ++clear) clearStencil(*clear);
   // Everything above went round the state cache.
   state_.ForgetAll();
   state_.Differs(GlStateCache::kFramebuffer, target);

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "platform/d3d8/DrawBounds.h"
+#include "platform/d3d8/DrawFill.h"
+#include "platform/d3d8/FrameRecorder.h"
 #include "platform/d3d8/FrameReplay.h"
 #include "platform/d3d8/GlBuffers.h"
 #include "platform/d3d8/GlContext.h"
@@ -91,6 +93,8 @@ class GlBackend final : public RenderBackend {
   void Replay(const RecordedFrame& frame) override {
     if (!context_.BindTarget() || frame.indices.empty()) return;
     replay_.Draw(frame, context_.Width(), context_.Height(), units_, context_.Target());
+    // The replay wrote the stencil where the extent does not know it.
+    context_.Stencil().Forget(context_.Width(), context_.Height());
   }
 
  private:
@@ -143,6 +147,7 @@ void GlBackend::Clear(const DeviceState& state, DWORD count, const D3DRECT* rect
     if (!IsEmpty(part)) {
       state_.ScissorTopDown(part, height);
       glClear(mask);
+      if (clearsStencil && recorder_) recorder_->RecordStencilClear(part, stencil);
     }
     if (clearsStencil) extent.Cleared(area, stencil);
   } else {
@@ -151,7 +156,10 @@ void GlBackend::Clear(const DeviceState& state, DWORD count, const D3DRECT* rect
       if (IsEmpty(r)) continue;
       state_.ScissorTopDown(r, height);
       glClear(mask);
-      if (clearsStencil) extent.Cleared(r, stencil);
+      if (clearsStencil) {
+        extent.Cleared(r, stencil);
+        if (recorder_) recorder_->RecordStencilClear(r, stencil);
+      }
     }
   }
 }
@@ -186,7 +194,8 @@ void GlBackend::Draw(const DrawCall& call) {
   if (!buffers_.ResolveVertices(call, r)) return;
   buffers_.ResolveIndices(call, r);
 
-  ApplyRenderStates(state_, gl_, s, pretransformed, limited ? &stencilLimit : nullptr, width, height);
+  const DrawFill fill = FillOf(s, pretransformed, limited ? &stencilLimit : nullptr);
+  ApplyRenderStates(state_, gl_, s, fill, pretransformed, width, height);
   bool lighting = !pretransformed && s.renderStates[D3DRS_LIGHTING];
   if (lighting) {
     ApplyLighting(state_, s, layout, maxLights_);
@@ -210,6 +219,7 @@ void GlBackend::Draw(const DrawCall& call) {
                    gl_.SecondaryColorPointer;
   SetVertexArrays(state_, gl_, call, r, lighting, colourSum, units_, unitUsed_);
 
+  if (recorder_) recorder_->Record(call, fill);
   GLenum mode = PrimitiveMode(call.type);
   if (call.indices) {
     state_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, r.indexBuffer);

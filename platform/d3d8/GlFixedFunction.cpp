@@ -3,21 +3,40 @@
 #include <algorithm>
 
 #include "platform/d3d8/GlStateTables.h"
-#include "platform/d3d8/StencilExtent.h"
 
 namespace d3d8 {
 
-void ApplyRenderStates(GlStateCache& state, const GlFunctions& gl, const DeviceState& s, bool pretransformed,
-                       const D3DRECT* limit, UINT targetWidth, UINT targetHeight) {
+void ApplyFill(GlStateCache& state, const DrawFill& fill, UINT targetHeight) {
   using S = GlStateCache;
-  const DWORD* rs = s.renderStates;
-  bool depthTest = rs[D3DRS_ZENABLE] != D3DZB_FALSE;
-  state.Enable(S::kDepthTest, GL_DEPTH_TEST, depthTest);
-  if (depthTest) {
-    GLenum f = CompareFunction(rs[D3DRS_ZFUNC]);
+  state.Enable(S::kDepthTest, GL_DEPTH_TEST, fill.depthTest);
+  if (fill.depthTest) {
+    GLenum f = CompareFunction(fill.depthFunction);
     if (state.Differs(S::kDepthFunc, f)) glDepthFunc(f);
   }
-  state.DepthMask(rs[D3DRS_ZWRITEENABLE] != 0);
+  state.DepthMask(fill.depthWrite);
+
+  state.Enable(S::kStencilTest, GL_STENCIL_TEST, fill.stencilTest);
+  if (fill.stencilTest) {
+    const DWORD f[3] = {CompareFunction(fill.stencilFunction), fill.stencilRef, fill.stencilMask};
+    if (state.Differs(S::kStencilFunc, f)) glStencilFunc(f[0], static_cast<GLint>(f[1]), f[2]);
+    const GLenum op[3] = {StencilOperation(fill.stencilFail), StencilOperation(fill.stencilDepthFail),
+                          StencilOperation(fill.stencilPass)};
+    if (state.Differs(S::kStencilOp, op)) glStencilOp(op[0], op[1], op[2]);
+    state.StencilMask(fill.stencilWriteMask);
+  }
+
+  const DWORD cw = fill.colourWrites;
+  state.ColourMask((cw & D3DCOLORWRITEENABLE_RED) != 0, (cw & D3DCOLORWRITEENABLE_GREEN) != 0,
+                   (cw & D3DCOLORWRITEENABLE_BLUE) != 0, (cw & D3DCOLORWRITEENABLE_ALPHA) != 0);
+  state.Enable(S::kScissorTest, GL_SCISSOR_TEST, fill.scissorTest);
+  if (fill.scissorTest) state.ScissorTopDown(fill.scissor, targetHeight);
+}
+
+void ApplyRenderStates(GlStateCache& state, const GlFunctions& gl, const DeviceState& s, const DrawFill& fill,
+                       bool pretransformed, UINT targetWidth, UINT targetHeight) {
+  using S = GlStateCache;
+  const DWORD* rs = s.renderStates;
+  ApplyFill(state, fill, targetHeight);
 
   bool alphaTest = rs[D3DRS_ALPHATESTENABLE] != 0;
   state.Enable(S::kAlphaTest, GL_ALPHA_TEST, alphaTest);
@@ -26,13 +45,12 @@ void ApplyRenderStates(GlStateCache& state, const GlFunctions& gl, const DeviceS
     if (state.Differs(S::kAlphaFunc, f)) glAlphaFunc(f[0], f[1] / 255.0f);
   }
 
-  // Blending that keeps the destination (ZERO, ONE, added) writes no
-  // colour at all: the rasteriser then neither reads nor blends it. One
-  // that keeps the source (ONE, ZERO, added or subtracted) is no blending.
+  // Blending that keeps the destination writes no colour at all (the
+  // fill's colour writes are off): the rasteriser then neither reads nor
+  // blends it. One that keeps the source (ONE, ZERO, added or subtracted)
+  // is no blending.
   DWORD blendOp = rs[D3DRS_BLENDOP];
-  bool keepsColour = rs[D3DRS_ALPHABLENDENABLE] && rs[D3DRS_SRCBLEND] == D3DBLEND_ZERO &&
-                     rs[D3DRS_DESTBLEND] == D3DBLEND_ONE &&
-                     (blendOp == D3DBLENDOP_ADD || blendOp == D3DBLENDOP_REVSUBTRACT);
+  bool keepsColour = BlendKeepsDestination(rs);
   bool keepsSource = rs[D3DRS_SRCBLEND] == D3DBLEND_ONE && rs[D3DRS_DESTBLEND] == D3DBLEND_ZERO &&
                      (blendOp == D3DBLENDOP_ADD || blendOp == D3DBLENDOP_SUBTRACT);
   bool blend = rs[D3DRS_ALPHABLENDENABLE] && !keepsColour && !keepsSource;
@@ -75,29 +93,13 @@ void ApplyRenderStates(GlStateCache& state, const GlFunctions& gl, const DeviceS
   if (state.Differs(S::kShadeModel, shadeModel)) glShadeModel(shadeModel);
   state.Enable(S::kDither, GL_DITHER, rs[D3DRS_DITHERENABLE] != 0);
 
-  bool stencil = rs[D3DRS_STENCILENABLE] != 0;
-  state.Enable(S::kStencilTest, GL_STENCIL_TEST, stencil);
-  if (stencil) {
-    const DWORD f[3] = {CompareFunction(rs[D3DRS_STENCILFUNC]), rs[D3DRS_STENCILREF], rs[D3DRS_STENCILMASK]};
-    if (state.Differs(S::kStencilFunc, f)) glStencilFunc(f[0], static_cast<GLint>(f[1]), f[2]);
-    const GLenum op[3] = {StencilOperation(rs[D3DRS_STENCILFAIL]), StencilOperation(rs[D3DRS_STENCILZFAIL]),
-                          StencilOperation(rs[D3DRS_STENCILPASS])};
-    if (state.Differs(S::kStencilOp, op)) glStencilOp(op[0], op[1], op[2]);
-    state.StencilMask(rs[D3DRS_STENCILWRITEMASK]);
-  }
-
-  DWORD cw = keepsColour ? 0 : rs[D3DRS_COLORWRITEENABLE];
-  state.ColourMask((cw & D3DCOLORWRITEENABLE_RED) != 0, (cw & D3DCOLORWRITEENABLE_GREEN) != 0,
-             (cw & D3DCOLORWRITEENABLE_BLUE) != 0, (cw & D3DCOLORWRITEENABLE_ALPHA) != 0);
   state.Enable(S::kNormalize, GL_NORMALIZE, rs[D3DRS_NORMALIZENORMALS] && !pretransformed);
   float pointSize = std::max(1.0f, FloatOf(rs[D3DRS_POINTSIZE]));
   if (state.Differs(S::kPointSize, pointSize)) glPointSize(pointSize);
 
-  // Viewport: pre-transformed vertices are already in pixels and only
-  // clipped to the viewport rectangle.
+  // Viewport: pre-transformed vertices are already in pixels (the fill
+  // clips them to the viewport rectangle).
   const D3DVIEWPORT8& vp = s.viewport;
-  D3DRECT area{static_cast<LONG>(vp.X), static_cast<LONG>(vp.Y), static_cast<LONG>(vp.X + vp.Width),
-               static_cast<LONG>(vp.Y + vp.Height)};
   GLint viewport[4];
   double depthRange[2];
   if (pretransformed) {
@@ -117,9 +119,6 @@ void ApplyRenderStates(GlStateCache& state, const GlFunctions& gl, const DeviceS
   }
   if (state.Differs(S::kViewport, viewport)) glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
   if (state.Differs(S::kDepthRange, depthRange)) glDepthRange(depthRange[0], depthRange[1]);
-  const bool scissor = pretransformed || limit;
-  state.Enable(S::kScissorTest, GL_SCISSOR_TEST, scissor);
-  if (scissor) state.ScissorTopDown(limit ? Intersection(area, *limit) : area, targetHeight);
 }
 
 void ApplyLighting(GlStateCache& state, const DeviceState& s, const FvfLayout& layout, int maxLights) {

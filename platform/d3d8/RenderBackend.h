@@ -12,6 +12,7 @@
 namespace d3d8 {
 
 class Texture;
+class FrameRecorder;
 struct RecordedFrame;
 class VertexBuffer;
 class IndexBuffer;
@@ -76,10 +77,17 @@ class RenderBackend {
   virtual bool ReadTextureLevel(unsigned name, UINT level, UINT width, UINT height, void* bgra) = 0;
   virtual void DeleteBuffer(unsigned name) = 0;
   virtual UINT MaxTextureSize() = 0;
-  // For the frame benchmark: draws a recorded frame's triangles into the
-  // back buffer through plain buffer objects, one GL draw per recorded draw
-  // and no state changes between them.
+  // For the frame benchmark: while a recorder is attached, the back end
+  // records each draw as it draws it and each clear of the stencil
+  // (FrameRecorder.h); null detaches it.
+  void SetFrameRecorder(FrameRecorder* recorder) { recorder_ = recorder; }
+  // For the frame benchmark: draws a recorded frame into the back buffer
+  // through plain buffer objects, one GL draw per recorded draw, changing
+  // between draws only the state that decides which pixels they fill.
   virtual void Replay(const RecordedFrame& frame) {}
+
+ protected:
+  FrameRecorder* recorder_ = nullptr;
 };
 
 }  // namespace d3d8

@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/d3d8/Device.h"
+#include "platform/d3d8/FrameRecorder.h"
 #include "platform/d3d8/Resources.h"
+#include "platform/d3d8/StencilExtent.h"
 #include "tests/render/RenderTestDevice.h"
 
 namespace {
@@ -1135,4 +1138,112 @@ TEST_F(D3D8Draw, StencilTestedDrawsAndStencilClearsReachEveryPixelTheStencilWasW
     EXPECT_EQ(mask(0x00FF00), std::vector<uint32_t>(covered.size(), 0)) << "no pixel is still counted";
     ASSERT_EQ(Device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
   }
+}
+
+// The frame benchmark's recording: each draw's triangles in clip space,
+// strips unfolded in drawing order, and only those the cull mode keeps.
+TEST_F(D3D8Draw, RecordedFramesKeepTheTrianglesTheCullModeKeeps) {
+  // Two triangles of a strip, both clockwise on screen.
+  const ColourVertex strip[4] = {{-0.5f, -0.5f, 0, 1, 0xFF000001},
+                                 {kWidth - 0.5f, -0.5f, 0, 1, 0xFF000002},
+                                 {-0.5f, kHeight - 0.5f, 0, 1, 0xFF000003},
+                                 {kWidth - 0.5f, kHeight - 0.5f, 0, 1, 0xFF000004}};
+  ASSERT_EQ(Device->SetVertexShader(kColourFvf), D3D_OK);
+  d3d8::FrameRecorder recorder;
+  auto* device = static_cast<d3d8::Device*>(Device);
+  device->SetFrameRecorder(&recorder);
+  struct Case {
+    DWORD cull;
+    size_t triangles;
+  } const cases[] = {{D3DCULL_NONE, 2}, {D3DCULL_CCW, 2}, {D3DCULL_CW, 0}};
+  for (const Case& c : cases) {
+    recorder.frame.Clear();
+    Device->SetRenderState(D3DRS_CULLMODE, c.cull);
+    ASSERT_EQ(Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, strip, sizeof strip[0]), D3D_OK);
+    const d3d8::RecordedFrame& frame = recorder.frame;
+    ASSERT_EQ(frame.draws.size(), 1u);
+    EXPECT_EQ(frame.draws[0].indexCount, 3 * c.triangles) << c.cull;
+  }
+  // The second triangle of a strip is drawn as 2, 1, 3; corners land on
+  // the clip-space corners.
+  const d3d8::RecordedFrame& frame = recorder.frame;
+  recorder.frame.Clear();
+  Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  ASSERT_EQ(Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, strip, sizeof strip[0]), D3D_OK);
+  ASSERT_EQ(frame.indices.size(), 6u);
+  std::vector<DWORD> colours;
+  for (uint32_t i : frame.indices) colours.push_back(frame.vertices[i].colour & 0xFF);
+  EXPECT_EQ(colours, (std::vector<DWORD>{1, 2, 3, 3, 2, 4}));
+  const d3d8::RecordedFrame::Vertex& last = frame.vertices[frame.indices[5]];
+  EXPECT_FLOAT_EQ(last.clip[0] / last.clip[3], 1.0f);
+  EXPECT_FLOAT_EQ(last.clip[1] / last.clip[3], -1.0f);
+  device->SetFrameRecorder(nullptr);
+}
+
+// The recording holds what GL was asked to draw, so that its replay does
+// the frame's work: the game's shadow pass (a stencil clear, a volume
+// counted into the stencil with depth and colour writes off, a screen-wide
+// quad through the stencil test with depth off), before them a draw whose
+// stencil test cannot pass, and a depth-tested quad after them. The screen-wide quad is
+// recorded cut to where the volume wrote; the unpassable draw is not
+// recorded; and replayed over the same clear, the recording gives the
+// frame's picture (nothing here is textured or blended).
+TEST_F(D3D8Draw, RecordedFrameHoldsTheStencilCutAndFillAndReplaysThePicture) {
+  auto* device = static_cast<d3d8::Device*>(Device);
+  d3d8::FrameRecorder recorder;
+  ASSERT_EQ(Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0), D3D_OK);
+  device->SetFrameRecorder(&recorder);
+  ASSERT_EQ(Device->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 0), D3D_OK);
+  Device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+  Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  // A count of 5 is nowhere yet.
+  Device->SetRenderState(D3DRS_STENCILENABLE, TRUE);
+  Device->SetRenderState(D3DRS_STENCILREF, 5);
+  Device->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_EQUAL);
+  Quad(0, 0, kWidth, kHeight, 0xFFFFFFFF, 0.5f);
+  // The volume: counted into the stencil only.
+  Device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+  Device->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
+  Device->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
+  Device->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_INCR);
+  Quad(8, 8, 24, 20, 0xFFFF0000, 0.2f);
+  // The darkening quad where the count is at least 1.
+  Device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+  Device->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
+  Device->SetRenderState(D3DRS_STENCILREF, 1);
+  Device->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_LESSEQUAL);
+  Device->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_KEEP);
+  Quad(0, 0, kWidth, kHeight, 0xFF0000FF, 0.5f);
+  // Behind where the volume was, which wrote no depth.
+  Device->SetRenderState(D3DRS_STENCILENABLE, FALSE);
+  Device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+  Device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+  Quad(16, 0, 40, 24, 0xFF00FF00, 0.6f);
+  device->SetFrameRecorder(nullptr);
+  const std::vector<uint32_t> drawn = Pixels();
+  ASSERT_EQ(drawn[size_t(10) * kWidth + 10] & 0xFFFFFF, 0x0000FFu);  // darkened, left of the green quad
+  ASSERT_EQ(drawn[size_t(10) * kWidth + 20] & 0xFFFFFF, 0x00FF00u);
+
+  const d3d8::RecordedFrame& frame = recorder.frame;
+  ASSERT_EQ(frame.draws.size(), 3u);
+  ASSERT_EQ(frame.stencilClears.size(), 1u);
+  EXPECT_EQ(frame.stencilClears[0].beforeDraw, 0u);
+  const d3d8::DrawFill& volume = frame.draws[0].fill;
+  EXPECT_TRUE(volume.depthTest);
+  EXPECT_FALSE(volume.depthWrite);
+  EXPECT_EQ(volume.colourWrites, 0u);
+  EXPECT_TRUE(volume.stencilTest);
+  EXPECT_EQ(volume.stencilPass, DWORD(D3DSTENCILOP_INCR));
+  const d3d8::DrawFill& darkening = frame.draws[1].fill;
+  EXPECT_FALSE(darkening.depthTest);
+  EXPECT_EQ(darkening.stencilFunction, DWORD(D3DCMP_LESSEQUAL));
+  ASSERT_TRUE(darkening.scissorTest);
+  const D3DRECT volumeRect{8, 8, 24, 20}, screen{0, 0, LONG(kWidth), LONG(kHeight)};
+  EXPECT_TRUE(d3d8::Contains(darkening.scissor, volumeRect));
+  EXPECT_FALSE(d3d8::Contains(darkening.scissor, screen));
+  EXPECT_TRUE(frame.draws[2].fill.depthWrite);
+
+  ASSERT_EQ(Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0), D3D_OK);
+  device->Backend()->Replay(frame);
+  EXPECT_EQ(Pixels(), drawn);
 }
