@@ -32,7 +32,8 @@ struct RecordedFrame {
     size_t indexCount;
     DrawFill fill;
   };
-  // A clear of the stencil alone, made before draws[beforeDraw].
+  // A clear of the stencil (with or without colour and depth), made before
+  // draws[beforeDraw].
   struct StencilClear {
     size_t beforeDraw;
     D3DRECT area;  // pixels of the target, rows from the top
