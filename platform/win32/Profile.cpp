@@ -276,7 +276,7 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
   std::string path = HostProfilePath(fileName);
   Profile profile = Profile::Load(path);
   if (!profile.readable) {
-    win32::KeepErrno(EACCES);
+    win32::KeepErrno(errno);  // as the failed open or read left it
     return FALSE;
   }
   auto& lines = profile.lines;
