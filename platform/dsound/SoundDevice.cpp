@@ -78,12 +78,15 @@ class SoundDevice final : public win32::RefCounted<IDirectSound> {
       return DS_OK;
     }
     const char* requested = SDL_GetHint(SDL_HINT_AUDIODRIVER);
-    if (requested && *requested) return StartOutput() ? DS_OK : DSERR_NODRIVER;  // the user's choice stays
+    if (requested && *requested) {  // the user's choice is not replaced
+      if (StartOutput()) return DS_OK;
+      SayNoSound();
+      return DSERR_NODRIVER;
+    }
     // The sound libraries SDL tries write lines of their own when there is
     // no card; the player gets one line instead.
     if (StartOutputQuietly()) return DS_OK;
-    std::fprintf(stderr, "%s: no sound device could be opened (%s); playing without sound\n",
-                 program_invocation_short_name, SDL_GetError());
+    SayNoSound();
     // No sound card: SDL's dummy driver consumes the mix in real time, so
     // buffers play, end and stream exactly as with a card, unheard.
     SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
@@ -167,6 +170,11 @@ class SoundDevice final : public win32::RefCounted<IDirectSound> {
       SDL_AddEventWatch(FocusWatch, core_.get());
       watching_ = true;
     }
+  }
+
+  static void SayNoSound() {
+    std::fprintf(stderr, "%s: no sound device could be opened (%s); playing without sound\n",
+                 program_invocation_short_name, SDL_GetError());
   }
 
   bool StartOutputQuietly() {

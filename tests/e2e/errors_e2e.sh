@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real program where starting goes wrong: without a display or with one
 # that cannot be reached it says so in one line and ends at once with an
-# error; from a folder without the data set it shows a box naming the folder
+# error; a start-up that fails shows its box on standard error and ends with
+# an error; from a folder without the data set it shows a box naming the folder
 # and how to start, ends with an error and writes nothing; a damaged mesh and
 # picture are named while the game still starts; a garbage settings file
 # still finds the sound pack; in a folder that cannot be written the failed
@@ -36,7 +37,13 @@ echo "no display: $(cat "$work/errors")"
 run_without "$work/game" -u WAYLAND_DISPLAY DISPLAY=:9876
 one_line_and_error "unreachable display" "no display found: cannot open DISPLAY=:9876"
 echo "unreachable display: $(cat "$work/errors")"
-[ "$(ls -A "$work/game")" = "$files_before" ] || fail "files were written without a display"
+# A start-up that fails (a video driver without OpenGL): its box on standard error, an error status.
+status=0
+(cd "$work/game" && SDL_VIDEODRIVER=dummy timeout 20 "$program" >/dev/null 2>"$work/errors") || status=$?
+[ "$status" -ne 0 ] && [ "$status" -ne 124 ] || fail "failed start-up: status $status"
+grep -q "This sample will now exit." "$work/errors" || fail "failed start-up: $(cat "$work/errors")"
+echo "failed start-up: status $status, its box on standard error"
+[ "$(ls -A "$work/game")" = "$files_before" ] || fail "files were written by a start-up that failed"
 
 # From a folder without the data set: a box; Return closes it.
 mkdir "$work/elsewhere"
@@ -48,6 +55,7 @@ xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
 sleep 0.5
 xdotool key Return
 for _ in $(seq 1 20); do kill -0 "$pid" 2>/dev/null || break; sleep 0.5; done
+kill -0 "$pid" 2>/dev/null && fail "outside the data folder: still running after its box was answered"
 wait_for_exit
 [ "$status" -ne 0 ] || fail "outside the data folder: status 0"
 grep -q "data was not found in $work/elsewhere" "$work/errors" || fail "no folder named: $(cat "$work/errors")"
