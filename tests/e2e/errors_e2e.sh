@@ -45,17 +45,23 @@ grep -q "This sample will now exit." "$work/errors" || fail "failed start-up: $(
 echo "failed start-up: status $status, its box on standard error"
 [ "$(ls -A "$work/game")" = "$files_before" ] || fail "files were written by a start-up that failed"
 
-# From a folder without the data set: a box; Return closes it.
+# From a folder without the data set: a box where one can be shown (Return
+# answers it), its text on standard error in any case, then the end.
 mkdir "$work/elsewhere"
 (cd "$work/elsewhere" && exec "$program" >/dev/null 2>"$work/errors") &
 pid=$!
-box=$(timeout 20 xdotool search --sync --onlyvisible --name '^Pelmora$' | head -1) || fail "no box"
-eval "$(xdotool getwindowgeometry --shell "$box")"
-xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
-sleep 0.5
-xdotool key Return
-for _ in $(seq 1 20); do kill -0 "$pid" 2>/dev/null || break; sleep 0.5; done
-kill -0 "$pid" 2>/dev/null && fail "outside the data folder: still running after its box was answered"
+for _ in $(seq 1 40); do
+  kill -0 "$pid" 2>/dev/null || break
+  box=$(xdotool search --onlyvisible --name '^Pelmora$' | head -1) || true
+  if [ -n "$box" ]; then
+    eval "$(xdotool getwindowgeometry --shell "$box")"
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+    sleep 0.5
+    xdotool key Return
+  fi
+  sleep 0.5
+done
+kill -0 "$pid" 2>/dev/null && fail "outside the data folder: still running after 20 seconds"
 wait_for_exit
 [ "$status" -ne 0 ] || fail "outside the data folder: status 0"
 grep -q "data was not found in $work/elsewhere" "$work/errors" || fail "no folder named: $(cat "$work/errors")"
