@@ -3,6 +3,7 @@
 #include "app/TextureFont.h"
 #include "scene/ResourcePath.h"
 #include "scene/ScreenImage.h"
+#include "support/FileFailure.h"
 
 #include <windows.h>
 
@@ -94,13 +95,18 @@ void TopScores::Save() {
   const std::string temporary = path + ".new";
   HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                             nullptr);
-  if (file == INVALID_HANDLE_VALUE) return;
+  if (file == INVALID_HANDLE_VALUE) {
+    ReportFailedWrite(path);
+    return;
+  }
   DWORD written = 0;
   bool ok = WriteFile(file, text.data(), DWORD(text.size()), &written, nullptr) && written == text.size();
   ok = FlushFileBuffers(file) && ok;
   ok = CloseHandle(file) && ok;
-  if (!ok || !MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+  if (!ok || !MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    ReportFailedWrite(path);  // the old table stays; the running game keeps its own
     DeleteFileA(temporary.c_str());
+  }
 }
 
 void TopScores::AddScore(int score) {

@@ -14,6 +14,7 @@
 #include "support/File.h"
 #include "support/Log.h"
 #include "support/Settings.h"
+#include "support/FileFailure.h"
 #include "support/WindowHolder.h"
 
 namespace {
@@ -33,6 +34,11 @@ struct Sound3DEntry {
 };
 
 constexpr int kMaxChannels = 256;
+
+// The generated data set's own values, for a settings file that lost its
+// "Sound" section: without them sound and music never come back.
+const char* const kDefaultSoundPath = "Sound/pelmora.";
+const char* const kDefaultMusic = "music.ogg";
 constexpr DWORD kMaxIndexBytes = 64u << 20;
 
 const char* const k3DNames[] = {
@@ -133,6 +139,9 @@ int LoadSample(const char* name) {
     for (int j = 0; j < record.Count; ++j) {
       int bytes = 0;
       StaticSample* sample = LoadSoundPackSound(g_mixer, g_data, g_dataSize, record.First + j, &bytes);
+      if (!sample)
+        ReportUnusableDataFile((g_soundPath + "rus").c_str(),
+                               "sound " + std::to_string(record.First + j) + " (\"" + name + "\") is damaged or missing");
       slot.Variants[size_t(j)] = sample;
       LogPrintf("SOUND : [%d] %08x (size %d)\n", j, unsigned(uintptr_t(sample)), bytes);
       if (j == 0 && Is3DName(name)) Make3DEntry(name);
@@ -156,6 +165,7 @@ DWORD SizeOf(File& file) {
 void LoadIndex(const std::string& name) {
   File header;
   if (!header.Open(name.c_str(), 0)) {
+    ReportUnusableDataFile(name.c_str(), "cannot open: " + LastErrorText());
     LogPrintf("Sound: Cannot open header file\n");
     g_packMissing = true;
     return;
@@ -166,6 +176,7 @@ void LoadIndex(const std::string& name) {
   const DWORD got = size ? header.Read(g_index.data(), size) : 0;
   g_index.resize(got <= size ? got : 0);
   header.Close();
+  if (g_index.empty()) ReportUnusableDataFile(name.c_str(), "empty or unreadable");
 }
 
 float ReadMusicVolume() {
@@ -176,7 +187,7 @@ float ReadMusicVolume() {
 }
 
 void OpenMusic() {
-  std::string name = ReadSettingString("Sound", "music", "");
+  std::string name = ReadSettingString("Sound", "music", kDefaultMusic);
   for (char& c : name)
     if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
   g_musicVolume = ReadMusicVolume();
@@ -190,13 +201,22 @@ void OpenMusic() {
     g_music = OpenPcmMusic(name.c_str(), 2, 16, 22050, 1, 16);
   else if (extension == ".ogg")
     g_music = OpenOggMusic(name.c_str(), 1);
+  else
+    ReportUnusableDataFile(name.c_str(), "not a music format the game plays (.ogg, .wav, .pcm)");
+  if (!g_music && (extension == ".wav" || extension == ".pcm" || extension == ".ogg")) {
+    File file;
+    if (!file.Open(name.c_str(), 0))
+      ReportUnusableDataFile(name.c_str(), "cannot open: " + LastErrorText());
+    else
+      ReportUnusableDataFile(name.c_str(), "damaged, or not a " + extension.substr(1) + " file the game plays");
+  }
 }
 
 }  // namespace
 
 void InitSound() {
   if (g_initialised) return;
-  g_soundPath = ReadSettingString("Sound", "path", "");
+  g_soundPath = ReadSettingString("Sound", "path", kDefaultSoundPath);
   g_packMissing = false;
   int channels = ReadSettingInt("Sound", "channel", 16);
   channels = channels < 0 ? 0 : channels > kMaxChannels ? kMaxChannels : channels;
@@ -210,6 +230,7 @@ void InitSound() {
   if (g_data.Open((g_soundPath + "rus").c_str(), 0)) {
     g_dataSize = SizeOf(g_data);
   } else {
+    ReportUnusableDataFile((g_soundPath + "rus").c_str(), "cannot open: " + LastErrorText());
     LogPrintf("Sound: Cannot open sound file\n");
     g_packMissing = true;
   }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "support/File.h"
+#include "support/FileFailure.h"
 
 std::string SettingsPath;
 
@@ -47,5 +48,6 @@ int ReadSettingInt(const char* section, const char* key, int defaultValue) {
 void WriteSettingString(const char* section, const char* key, const char* value) {
   const std::string& path = SettingsPath.empty() ? RequestedPath() : SettingsPath;
   if (path.empty()) return;
-  WritePrivateProfileStringA(section, key, value, path.c_str());
+  // The game keeps the value it shows; the player is told it was not kept.
+  if (!WritePrivateProfileStringA(section, key, value, path.c_str())) ReportFailedWrite(path);
 }

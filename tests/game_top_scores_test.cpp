@@ -95,8 +95,11 @@ TEST_F(TopScoresTest, FailedSaveLeavesTheOldFileWhole) {
   scores.AddScore(20);
   // A folder in the way of the new file makes the write fail.
   ASSERT_EQ(mkdir("score.top.new", 0700), 0);
+  testing::internal::CaptureStderr();
   scores.Save();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Could not save ./score.top: Access is denied.\n");
   EXPECT_EQ(Get("score.top"), "9 OLD\n");
+  EXPECT_EQ(Contents(scores), (Table{{20, ""}, {9, "OLD"}})) << "the running game keeps its table";
   rmdir("score.top.new");
   scores.Save();
   EXPECT_EQ(Get("score.top"), "20 someone\n9 OLD\n");

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <set>
 #include <string>
@@ -16,6 +17,7 @@
 
 #include "sound/SoundMixer.h"
 #include "support/Settings.h"
+#include "tests/support/CurrentFolder.h"
 #include "tests/support/FakeSoundClock.h"
 #include "tests/support/ManualSoundOutput.h"
 #include "tests/support/TempFolder.h"
@@ -243,6 +245,23 @@ TEST_F(GameSoundTest, SoundSettings) {
     // Effects play whatever the music does, unless the pack is missing.
     PreloadSample("shot1");
     EXPECT_EQ(PlaySample("shot1", 0, 0), c.packMissing ? CO_E_NOTINITIALIZED : S_OK);
+    ShutdownSound();
+  }
+}
+
+// A settings file that lost its "Sound" section (empty, or garbage) still
+// finds the data set's sound pack where the generated data keeps it.
+TEST_F(GameSoundTest, SettingsWithoutSoundSectionUseTheDataSetPack) {
+  std::filesystem::create_directory(folder + "/Sound");
+  std::filesystem::copy_file(folder + "/fx.hdr", folder + "/Sound/pelmora.hdr");
+  std::filesystem::copy_file(folder + "/fx.rus", folder + "/Sound/pelmora.rus");
+  CurrentFolder inside(folder);
+  for (const std::string& ini : {std::string(), std::string("\x01\0\xff garbage\n[Ga", 15)}) {
+    SCOPED_TRACE(ini.empty() ? "empty" : "garbage");
+    Start(ini);
+    EXPECT_FALSE(IsSoundPackMissing());
+    PreloadSample("shot1");
+    EXPECT_EQ(PlaySample("shot1", 0, 0), S_OK);
     ShutdownSound();
   }
 }

@@ -67,4 +67,16 @@ TEST_F(Settings, MissingFileGivesDefaultsAndFirstWriteCreatesIt) {
   EXPECT_EQ(ReadSettingInt("Game", "sound", 3), 0);
 }
 
+// A write that fails names the file and why, on standard error; the file
+// in the folder's place is left as it was.
+TEST_F(Settings, FailedWriteIsNamed) {
+  Put("blocker", "x");
+  SetSettingsFile("blocker/tavrel.ini");
+  testing::internal::CaptureStderr();
+  WriteSettingString("Game", "sound", "1");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Could not save blocker/tavrel.ini: The system cannot find the path specified.\n");
+  EXPECT_EQ(Get("blocker"), "x");
+}
+
 }  // namespace

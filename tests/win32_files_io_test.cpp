@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <set>
 #include <string>
 #include <thread>
@@ -118,6 +119,35 @@ TEST_F(FileCalls, DispositionsAndAccess) {
   ASSERT_EQ(mkdir("folder", 0755), 0);
   EXPECT_EQ(CreateFileA("folder", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE)
       << "a folder is not a file";
+}
+
+// A failing call keeps why, and the system text says it.
+TEST_F(FileCalls, FailuresKeepTheirReason) {
+  auto text = [] {
+    char buffer[128];
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                  GetLastError(), 0, buffer, sizeof buffer, nullptr);
+    return std::string(buffer, length);
+  };
+  EXPECT_EQ(CreateFileA("none.txt", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(text(), "The system cannot find the file specified.\r\n");
+  ASSERT_EQ(mkdir("folder", 0755), 0);
+  EXPECT_EQ(CreateFileA("folder", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+  HANDLE full = CreateFileA("/dev/full", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (full != INVALID_HANDLE_VALUE) {  // a full disk
+    DWORD done;
+    EXPECT_FALSE(WriteFile(full, "x", 1, &done, nullptr));
+    EXPECT_EQ(text(), "There is not enough space on the disk.\r\n");
+    CloseHandle(full);
+  }
+  std::ofstream("a.txt") << "a";
+  EXPECT_FALSE(MoveFileExA("a.txt", "folder", MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+  char small[8];
+  EXPECT_EQ(FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, ERROR_DISK_FULL, 0, small, sizeof small, nullptr), 0u);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
 }
 
 TEST_F(FileCalls, FoldersAttributesDeletionAndSearch) {

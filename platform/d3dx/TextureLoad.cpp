@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "TextureImage.h"
+#include "platform/win32/LastError.h"
 #include "platform/win32/WholeFile.h"
 
 namespace {
@@ -123,9 +124,16 @@ HRESULT WINAPI D3DXCreateTextureFromFileExA(LPDIRECT3DDEVICE8 device, LPCSTR src
   std::vector<uint8_t> bytes;
   ArgbImage image;
   D3DXIMAGE_INFO info;
-  if (!win32::ReadWholeFile(srcFile, bytes, kMaxFileBytes) ||
-      !d3dxtex::DecodeImageFile(bytes.data(), bytes.size(), image, info))
+  SetLastError(ERROR_SUCCESS);
+  if (!win32::ReadWholeFile(srcFile, bytes, kMaxFileBytes)) {
+    ReportUnusableDataFile(srcFile, GetLastError() != ERROR_SUCCESS ? "cannot open: " + win32::LastErrorReason()
+                                                                    : "too large for a picture");
     return D3DXERR_INVALIDDATA;
+  }
+  if (!d3dxtex::DecodeImageFile(bytes.data(), bytes.size(), image, info)) {
+    ReportUnusableDataFile(srcFile, "not a picture of a supported format, or damaged");
+    return D3DXERR_INVALIDDATA;
+  }
   std::vector<uint8_t>().swap(bytes);
   return MakeTexture(device, image, info, width, height, mipLevels, usage, format, pool, filter, mipFilter, colorKey,
                      srcInfo, texture);

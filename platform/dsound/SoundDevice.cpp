@@ -2,7 +2,12 @@
 // render from), buffer creation and the cooperative level.
 #include <SDL.h>
 
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -72,9 +77,16 @@ class SoundDevice final : public win32::RefCounted<IDirectSound> {
       Manual().cores.push_back(core_.get());
       return DS_OK;
     }
-    if (StartOutput()) return DS_OK;
     const char* requested = SDL_GetHint(SDL_HINT_AUDIODRIVER);
-    if (requested && *requested) return DSERR_NODRIVER;  // a driver chosen by the user is not replaced
+    if (requested && *requested) {  // the user's choice is not replaced
+      if (StartOutput()) return DS_OK;
+      SayNoSound();
+      return DSERR_NODRIVER;
+    }
+    // The sound libraries SDL tries write lines of their own when there is
+    // no card; the player gets one line instead.
+    if (StartOutputQuietly()) return DS_OK;
+    SayNoSound();
     // No sound card: SDL's dummy driver consumes the mix in real time, so
     // buffers play, end and stream exactly as with a card, unheard.
     SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
@@ -158,6 +170,23 @@ class SoundDevice final : public win32::RefCounted<IDirectSound> {
       SDL_AddEventWatch(FocusWatch, core_.get());
       watching_ = true;
     }
+  }
+
+  static void SayNoSound() {
+    std::fprintf(stderr, "%s: no sound device could be opened (%s); playing without sound\n",
+                 program_invocation_short_name, SDL_GetError());
+  }
+
+  bool StartOutputQuietly() {
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved >= 0 && quiet >= 0) dup2(quiet, STDERR_FILENO);
+    const bool started = StartOutput();
+    if (saved >= 0 && quiet >= 0) dup2(saved, STDERR_FILENO);
+    if (quiet >= 0) close(quiet);
+    if (saved >= 0) close(saved);
+    return started;
   }
 
   bool StartOutput() {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "IgnoreCase.h"
+#include "LastError.h"
 
 namespace {
 
@@ -179,10 +180,14 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES
   }
   std::string path = MapWindowsPath(name);
   int fd = open(path.c_str(), flags, 0666);
-  if (fd < 0) return INVALID_HANDLE_VALUE;
+  if (fd < 0) {
+    win32::KeepErrno(errno);
+    return INVALID_HANDLE_VALUE;
+  }
   struct stat info;
   if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {  // folders are not files
     close(fd);
+    win32::KeepErrno(EISDIR);
     return INVALID_HANDLE_VALUE;
   }
   auto* file = new FileObject;
@@ -199,6 +204,7 @@ BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead
     ssize_t n = read(file->fd, static_cast<char*>(buffer) + total, bytesToRead - total);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
+      win32::KeepErrno(errno);
       if (bytesRead) *bytesRead = total;
       return FALSE;
     }
@@ -218,6 +224,7 @@ BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesW
     ssize_t n = write(file->fd, static_cast<const char*>(buffer) + total, bytesToWrite - total);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
+      win32::KeepErrno(n < 0 ? errno : ENOSPC);
       if (bytesWritten) *bytesWritten = total;
       return FALSE;
     }
@@ -271,7 +278,10 @@ BOOL GetFileTime(HANDLE handle, LPFILETIME creation, LPFILETIME lastAccess, LPFI
 
 BOOL FlushFileBuffers(HANDLE handle) {
   FileObject* file = Lookup<FileObject>(handle);
-  return file && fsync(file->fd) == 0;
+  if (!file) return FALSE;
+  if (fsync(file->fd) == 0) return TRUE;
+  win32::KeepErrno(errno);
+  return FALSE;
 }
 
 BOOL CloseHandle(HANDLE handle) {
@@ -289,11 +299,16 @@ BOOL DeleteFileA(LPCSTR name) {
   if (!name) return FALSE;
   std::string path = MapWindowsPath(name);
   struct stat info;
-  if (lstat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return FALSE;
-  return unlink(path.c_str()) == 0;
+  if (lstat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode) || unlink(path.c_str()) != 0) {
+    win32::KeepErrno(errno);
+    return FALSE;
+  }
+  return TRUE;
 }
 
-BOOL MoveFileExA(LPCSTR existingName, LPCSTR newName, DWORD flags) {
+namespace {
+
+bool MoveOnDisk(LPCSTR existingName, LPCSTR newName, DWORD flags) {
   if (!existingName || !newName) return FALSE;
   std::string from = MapWindowsPath(existingName), to = MapWindowsPath(newName);
   struct stat info;
@@ -302,7 +317,10 @@ BOOL MoveFileExA(LPCSTR existingName, LPCSTR newName, DWORD flags) {
     // A link fails on an existing name, so no file can slip in between.
     if (link(from.c_str(), to.c_str()) != 0 || unlink(from.c_str()) != 0) return FALSE;
   } else {
-    if (lstat(to.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return FALSE;  // a folder is not replaced
+    if (lstat(to.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {  // a folder is not replaced
+      errno = EISDIR;
+      return FALSE;
+    }
     if (rename(from.c_str(), to.c_str()) != 0) return FALSE;
   }
   if (flags & MOVEFILE_WRITE_THROUGH) {
@@ -315,6 +333,15 @@ BOOL MoveFileExA(LPCSTR existingName, LPCSTR newName, DWORD flags) {
     if (!synced) return FALSE;
   }
   return TRUE;
+}
+
+}  // namespace
+
+BOOL MoveFileExA(LPCSTR existingName, LPCSTR newName, DWORD flags) {
+  errno = 0;
+  if (MoveOnDisk(existingName, newName, flags)) return TRUE;
+  win32::KeepErrno(errno ? errno : EINVAL);
+  return FALSE;
 }
 
 BOOL CreateDirectoryA(LPCSTR name, LPSECURITY_ATTRIBUTES) {

@@ -1,5 +1,7 @@
 // Message boxes: an SDL box when there is a screen, a line on standard
-// error otherwise; a test installs an interceptor so that nothing blocks.
+// error otherwise; an error box also goes to standard error, for the player
+// who started the program from a terminal or a script. A test installs an
+// interceptor so that nothing blocks.
 #include "Win32Internal.h"
 #include "win_sdl.h"
 
@@ -44,6 +46,11 @@ bool HaveScreen() {
   return (x11 && *x11) || (wayland && *wayland);
 }
 
+void WriteToStandardError(const char* caption, const char* text) {
+  std::fprintf(stderr, "%s: %s\n", caption, text);
+  std::fflush(stderr);
+}
+
 }  // namespace
 
 MessageBoxInterceptor SetMessageBoxInterceptor(MessageBoxInterceptor interceptor) {
@@ -59,6 +66,8 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
 
   const std::vector<Button> buttons = ButtonsOf(type);
   const size_t defaultIndex = DefaultIndex(type, buttons.size());
+  const bool isError = (type & MB_ICONMASK) == MB_ICONERROR;
+  if (isError) WriteToStandardError(caption, text);
   if (HaveScreen()) {
     std::vector<SDL_MessageBoxButtonData> data;
     int escapeAnswer = buttons[defaultIndex].answer;
@@ -86,7 +95,6 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     int answer = -1;
     if (SDL_ShowMessageBox(&box, &answer) == 0) return answer >= 0 ? answer : escapeAnswer;
   }
-  std::fprintf(stderr, "%s: %s\n", caption, text);
-  std::fflush(stderr);
+  if (!isError) WriteToStandardError(caption, text);
   return buttons[defaultIndex].answer;
 }

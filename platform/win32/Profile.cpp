@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "IgnoreCase.h"
+#include "LastError.h"
 #include "win_file.h"
 
 namespace {
@@ -190,7 +191,10 @@ bool ReplaceFileContents(const std::string& path, const std::string& text,
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back(0);
   int fd = mkstemp(name.data());
-  if (fd < 0) return false;
+  if (fd < 0) {
+    win32::KeepErrno(errno);
+    return false;
+  }
   std::string temporary(name.data());
   mode_t mode;
   if (existed) {
@@ -213,6 +217,7 @@ bool ReplaceFileContents(const std::string& path, const std::string& text,
   if (ok && beforeRename) ok = beforeRename();
   if (ok) ok = rename(temporary.c_str(), target.c_str()) == 0;
   if (!ok) {
+    win32::KeepErrno(errno ? errno : ENOSPC);
     unlink(temporary.c_str());
     return false;
   }
@@ -270,7 +275,10 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
   if (std::strchr(section, ']') || (key && std::strchr(key, '='))) return FALSE;
   std::string path = HostProfilePath(fileName);
   Profile profile = Profile::Load(path);
-  if (!profile.readable) return FALSE;
+  if (!profile.readable) {
+    win32::KeepErrno(errno);  // as the failed open or read left it
+    return FALSE;
+  }
   auto& lines = profile.lines;
   size_t header, last;
   profile.FindSection(section, header, last);

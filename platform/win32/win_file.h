@@ -8,6 +8,7 @@
 // to case.
 #include "win_types.h"
 
+#include <cstdarg>
 #include <string>
 
 // Windows path (backslashes, any case) -> host path. Exact names win; where a
@@ -183,6 +184,29 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR source, int sourceLen
 int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR source, int sourceLength,
                         LPSTR destination, int destinationSize, LPCSTR defaultChar,
                         LPBOOL usedDefault);
+
+// ---- Last error --------------------------------------------------------------
+
+// The file calls that fail keep why (ERROR_ACCESS_DENIED, ERROR_DISK_FULL,
+// ...) for the calling thread; a successful call may leave any value.
+DWORD GetLastError();
+void SetLastError(DWORD code);
+
+#define FORMAT_MESSAGE_ALLOCATE_BUFFER 0x00000100u
+#define FORMAT_MESSAGE_IGNORE_INSERTS 0x00000200u
+#define FORMAT_MESSAGE_FROM_SYSTEM 0x00001000u
+// Only FORMAT_MESSAGE_FROM_SYSTEM into the caller's buffer: the system's
+// text of a code the layer keeps, ending in "\r\n"; 0 for other codes.
+DWORD FormatMessageA(DWORD flags, LPCVOID source, DWORD messageId, DWORD languageId, LPSTR buffer, DWORD size,
+                     va_list* arguments);
+#define FormatMessage FormatMessageA
+
+// ---- Data files that cannot be used -------------------------------------------
+
+// Names a data file that a loader could not use, and why ("cannot open: ...",
+// "malformed at byte 120"), on standard error: once per file for the whole
+// run, however often it is tried again.
+void ReportUnusableDataFile(LPCSTR name, const std::string& reason);
 
 // ---- Debug output ----------------------------------------------------------
 

@@ -1,8 +1,11 @@
 // The DirectX File objects over a parsed document. Every object holds the
 // document alive, so data pointers stay valid while any object is held.
 #include <cstring>
+#include <string>
+#include <windows.h>
 
 #include "XFileDocument.h"
+#include "platform/win32/LastError.h"
 #include "platform/win32/RefCounted.h"
 #include "platform/win32/WholeFile.h"
 
@@ -168,6 +171,12 @@ class FileEnum final : public RefCounted<IDirectXFileEnumObject> {
   size_t next_ = 0;
 };
 
+// Why the objects of a file end early, for the player.
+std::string ReadingStopped(const Document& doc) {
+  if (doc.Error == DXFILEERR_BADFILE && doc.Compressed) return "damaged compressed data";
+  return "malformed at byte " + std::to_string(doc.ErrorOffset) + (doc.Compressed ? " of its unpacked data" : "");
+}
+
 class DirectXFile final : public RefCounted<IDirectXFile> {
  public:
   HRESULT QueryInterface(REFIID riid, void** object) override {
@@ -178,10 +187,15 @@ class DirectXFile final : public RefCounted<IDirectXFile> {
     if (!enumObject || !source) return DXFILEERR_BADVALUE;
     *enumObject = nullptr;
     std::vector<uint8_t> fileBytes;
+    const char* name = nullptr;  // a file's, to name it when it is unusable
     const uint8_t* bytes;
     size_t size;
     if ((options & 0xF) == DXFILELOAD_FROMFILE) {
-      if (!win32::ReadWholeFile(static_cast<const char*>(source), fileBytes)) return DXFILEERR_FILENOTFOUND;
+      name = static_cast<const char*>(source);
+      if (!win32::ReadWholeFile(name, fileBytes)) {
+        ReportUnusableDataFile(name, "cannot open: " + win32::LastErrorReason());
+        return DXFILEERR_FILENOTFOUND;
+      }
       bytes = fileBytes.data();
       size = fileBytes.size();
     } else if ((options & 0xF) == DXFILELOAD_FROMMEMORY) {
@@ -195,7 +209,9 @@ class DirectXFile final : public RefCounted<IDirectXFile> {
     }
     auto doc = std::make_shared<Document>();
     HRESULT hr = ParseXFile(bytes, size, templates_, *doc);
+    if (name && FAILED(hr)) ReportUnusableDataFile(name, "not a DirectX file of a supported format");
     if (FAILED(hr)) return hr;
+    if (name && FAILED(doc->Error)) ReportUnusableDataFile(name, ReadingStopped(*doc));
     *enumObject = new FileEnum(std::move(doc));
     return DXFILE_OK;
   }

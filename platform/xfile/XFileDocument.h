@@ -80,6 +80,10 @@ struct Document {
   std::vector<std::unique_ptr<DataNode>> TopLevel;
   std::deque<std::string> Strings;
   HRESULT Error = DXFILE_OK;  // why reading stopped early, if it did
+  // Where it stopped: the byte of the file, or of the unpacked data of a
+  // compressed file.
+  size_t ErrorOffset = 0;
+  bool Compressed = false;
 
   // The first object of that name or id, depth first in file order.
   const DataNode* FindByName(const std::string& name) const;

@@ -437,6 +437,7 @@ HRESULT Parse(const uint8_t* bytes, size_t size, const TemplateSet& known, const
   else if (std::memcmp(bytes + 8, "bin ", 4) == 0) binary = true;
   else if (std::memcmp(bytes + 8, "tzip", 4) == 0 || std::memcmp(bytes + 8, "bzip", 4) == 0) {
     binary = bytes[8] == 'b';
+    doc.Compressed = true;
     inflateFailed = !InflateMsZip(body, bodySize, inflated);
     body = inflated.data();
     bodySize = inflated.size();
@@ -449,6 +450,7 @@ HRESULT Parse(const uint8_t* bytes, size_t size, const TemplateSet& known, const
   HRESULT hr = parser.Run();
   if (hr == DXFILE_OK && inflateFailed) hr = DXFILEERR_BADFILE;
   doc.Error = hr;
+  doc.ErrorOffset = (doc.Compressed ? 0 : 16) + bodySize - tokens.Remaining();
   return DXFILE_OK;
 }
 
