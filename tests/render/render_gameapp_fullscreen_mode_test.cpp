@@ -7,18 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <thread>
 #include <vector>
 
-#include "app/AppTimer.h"
 #include "game/GameController.h"
 #include "game/PlayerWeapons.h"
-#include "gameapp/GameApp.h"
 #include "platform/win32/win_sdl.h"
-#include "support/Settings.h"
-#include "tests/support/FakeClock.h"
-#include "tests/support/GeneratedData.h"
-#include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/GameAppTest.h"
 
 #include <SDL2/SDL.h>
 
@@ -26,56 +20,24 @@ namespace {
 
 constexpr float kReferenceWidth = 1280.0f;
 
-class FullscreenMode : public ::testing::Test {
+class FullscreenMode : public GameAppTest {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(folder_.Path().empty());
+    GameAppTest::SetUp();
     SDL_DisplayMode desktop{};
     ASSERT_EQ(0, SDL_InitSubSystem(SDL_INIT_VIDEO));
     ASSERT_EQ(0, SDL_GetDesktopDisplayMode(0, &desktop));
     ASSERT_EQ(1280, desktop.w) << "the suite runs on a 1280 x 1024 display";
     ASSERT_EQ(1024, desktop.h);
-    ShownBoxes().clear();
-    SetMessageBoxInterceptor(RecordBox);
-    fake_clock::Use(10.0);
-    RenderApp::PauseCount = 0;
-    SetSettingsFile("./tavrel.ini");
   }
-  void TearDown() override {
-    if (IsWindow(app_.Window)) SendMessageA(app_.Window, WM_CLOSE, 0, 0);
-    Pump();
-    SetAppTimerClock(nullptr);
-    SetMessageBoxInterceptor(nullptr);
-    EXPECT_TRUE(ShownBoxes().empty()) << (ShownBoxes().empty() ? "" : ShownBoxes()[0].text);
-  }
+  void Step() { GameAppTest::Step(0.05f); }
+  void Settle() { GameAppTest::Settle(4, 10); }
 
-  void Pump() {
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-      if (message.message == WM_QUIT) continue;
-      TranslateMessage(&message);
-      DispatchMessageA(&message);
-    }
-  }
-  void Step(float seconds = 0.05f) {
-    fake_clock::Advance(seconds);
-    Pump();
-    if (IsWindow(app_.Window)) {
-      ASSERT_EQ(S_OK, app_.StepFrame());
-    }
-  }
-  // Lets what SDL and the display server report come in.
-  void Settle() {
-    for (int i = 0; i < 4; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      Pump();
-    }
-  }
   // From the start to the main menu.
   void StartToMainMenu() {
     ASSERT_EQ(S_OK, app_.Startup(GetModuleHandleA(nullptr)));
-    Step(4.0f);
-    for (int frame = 0; frame < 40 && app_.LoadingActive; ++frame) Step(0.5f);
+    GameAppTest::Step(4.0f);
+    for (int frame = 0; frame < 40 && app_.LoadingActive; ++frame) GameAppTest::Step(0.5f);
     Step();
     ASSERT_EQ(1, GameController::Instance()->Menu->MainMenuShown);
   }
@@ -90,15 +52,6 @@ class FullscreenMode : public ::testing::Test {
     Settle();
     Step();
     ASSERT_FALSE(app_.Windowed);
-  }
-
-  // A click at a client position of the window, acted on in the next frame.
-  void ClickInWindow(float x, float y) {
-    const LPARAM at = MAKELPARAM(WORD(x), WORD(y));
-    PostMessageA(app_.Window, WM_MOUSEMOVE, 0, at);
-    PostMessageA(app_.Window, WM_LBUTTONDOWN, MK_LBUTTON, at);
-    PostMessageA(app_.Window, WM_LBUTTONUP, 0, at);
-    Step();
   }
 
   SDL_Window* Sdl() { return GetSdlWindow(app_.Window); }
@@ -126,26 +79,6 @@ class FullscreenMode : public ::testing::Test {
     }
   }
 
-  std::vector<uint32_t> BackBuffer(UINT* width, UINT* height) {
-    std::vector<uint32_t> pixels;
-    IDirect3DSurface8* surface = nullptr;
-    if (FAILED(app_.Device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &surface))) return pixels;
-    D3DSURFACE_DESC desc{};
-    surface->GetDesc(&desc);
-    *width = desc.Width;
-    *height = desc.Height;
-    D3DLOCKED_RECT locked{};
-    if (SUCCEEDED(surface->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
-      for (UINT y = 0; y < desc.Height; ++y)
-        for (UINT x = 0; x < desc.Width; ++x)
-          pixels.push_back(
-              reinterpret_cast<const uint32_t*>(static_cast<const BYTE*>(locked.pBits) + y * locked.Pitch)[x] &
-              0xFFFFFF);
-      surface->UnlockRect();
-    }
-    surface->Release();
-    return pixels;
-  }
   // The mean difference per channel of two frames of one size.
   static double Distance(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
     if (a.size() != b.size() || a.empty()) return 1e9;
@@ -155,8 +88,6 @@ class FullscreenMode : public ::testing::Test {
     return total / (3.0 * a.size());
   }
 
-  GameFolder folder_;
-  GameApp app_;
 };
 
 // The main menu's rows, and the main-menu button of a page, in a client
@@ -180,12 +111,12 @@ TEST_F(FullscreenMode, MenusAreLaidOutForTheModeAndClicksOnTheDesktopHitTheDrawn
   Step();
   UINT w = 0, h = 0;
   const std::vector<uint32_t> windowedMenu = BackBuffer(&w, &h);
-  ClickInWindow(400, MainRowMiddle(2, 800));
+  Click(400, MainRowMiddle(2, 800));
   ASSERT_EQ(1, menu.OptionsShown);
   PostMessageA(app_.Window, WM_MOUSEMOVE, 0, MAKELPARAM(20, 20));
   Step();
   const std::vector<uint32_t> windowedOptions = BackBuffer(&w, &h);
-  ClickInWindow(800 - 140 * 0.625f, 600 - 48 * 0.625f);
+  Click(800 - 140 * 0.625f, 600 - 48 * 0.625f);
   ASSERT_EQ(0, menu.OptionsShown);
 
   // Fullscreen at 800 x 600 on the 1280 x 1024 desktop: the picture is
