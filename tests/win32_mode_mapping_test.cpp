@@ -86,40 +86,40 @@ TEST(ModeMapping, MouseMessagesCarryTheModesPixels) {
   motion.type = SDL_MOUSEMOTION;
   motion.motion.x = 641;
   motion.motion.y = 32 + 201;
-  std::vector<win32::TranslatedMessage> out = win32::MessagesForSdlEvent(motion, context);
-  ASSERT_EQ(2u, out.size());
-  EXPECT_EQ(UINT(WM_MOUSEMOVE), out[1].message);
-  EXPECT_EQ(320, LOWORD(out[1].lParam));
-  EXPECT_EQ(100, HIWORD(out[1].lParam));
-
   SDL_Event button = {};
   button.type = SDL_MOUSEBUTTONDOWN;
   button.button.button = SDL_BUTTON_LEFT;
   button.button.x = 1279;
   button.button.y = 1000;  // in the bar below
-  out = win32::MessagesForSdlEvent(button, context);
-  ASSERT_EQ(1u, out.size());
-  EXPECT_EQ(639, LOWORD(out[0].lParam));
-  EXPECT_EQ(479, HIWORD(out[0].lParam));
-
   SDL_Event wheel = {};
   wheel.type = SDL_MOUSEWHEEL;
   wheel.wheel.y = 1;
   wheel.wheel.mouseX = 20;
   wheel.wheel.mouseY = 72;
-  out = win32::MessagesForSdlEvent(wheel, context);
-  ASSERT_EQ(1u, out.size());
-  EXPECT_EQ(10, LOWORD(out[0].lParam));
-  EXPECT_EQ(20, HIWORD(out[0].lParam));
-
   // The window manager's size for the fullscreen window is not the mode's.
   SDL_Event resized = {};
   resized.type = SDL_WINDOWEVENT;
   resized.window.event = SDL_WINDOWEVENT_RESIZED;
   resized.window.data1 = 1280;
   resized.window.data2 = 1024;
-  out = win32::MessagesForSdlEvent(resized, context);
-  ASSERT_EQ(3u, out.size());
-  EXPECT_EQ(640, LOWORD(out[1].lParam));
-  EXPECT_EQ(480, HIWORD(out[1].lParam));
+
+  struct Case {
+    const SDL_Event& event;
+    size_t count, index;
+    UINT message;
+    int x, y;
+  };
+  const Case cases[] = {
+      {motion, 2, 1, WM_MOUSEMOVE, 320, 100},
+      {button, 1, 0, WM_LBUTTONDOWN, 639, 479},
+      {wheel, 1, 0, WM_MOUSEWHEEL, 10, 20},
+      {resized, 3, 1, WM_SIZE, 640, 480},
+  };
+  for (const Case& c : cases) {
+    const std::vector<win32::TranslatedMessage> out = win32::MessagesForSdlEvent(c.event, context);
+    ASSERT_EQ(c.count, out.size()) << c.message;
+    EXPECT_EQ(c.message, out[c.index].message);
+    EXPECT_EQ(c.x, LOWORD(out[c.index].lParam)) << c.message;
+    EXPECT_EQ(c.y, HIWORD(out[c.index].lParam)) << c.message;
+  }
 }
