@@ -165,6 +165,12 @@ HRESULT Device::Reset(D3DPRESENT_PARAMETERS* params) {
 
 HRESULT Device::Present(const RECT* sourceRect, const RECT* destRect, HWND, const struct _RGNDATA*) {
   if (CheckLost()) return D3DERR_DEVICELOST;
+  // Fullscreen, the mode's picture keeps its shape on the desktop.
+  RECT picture;
+  if (!params_.Windowed && !destRect && window_) {
+    picture = window_->FullscreenPicture(params_.BackBufferWidth, params_.BackBufferHeight);
+    destRect = &picture;
+  }
   if (backend_) backend_->Present(sourceRect, destRect);
   return D3D_OK;
 }

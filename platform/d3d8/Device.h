@@ -34,6 +34,9 @@ class DeviceWindow {
   virtual ~DeviceWindow() = default;
   // Applies windowed or fullscreen; fills in the back-buffer size when zero.
   virtual bool Apply(D3DPRESENT_PARAMETERS& params) = 0;
+  // Where a fullscreen back buffer of this size is shown, in the window's
+  // drawable pixels: its shape kept, bars beside it.
+  virtual RECT FullscreenPicture(UINT width, UINT height) = 0;
   // True while the window is minimised or has lost the focus.
   virtual bool Inactive() = 0;
   // False once the window has been destroyed.

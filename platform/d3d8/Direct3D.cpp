@@ -35,6 +35,8 @@ class SdlDeviceWindow final : public DeviceWindow {
 
   ~SdlDeviceWindow() override {
     SDL_DelEventWatch(&SdlDeviceWindow::Watch, this);
+    // Without its device the window is back on the desktop's pixels.
+    if (modeShown_ && Alive()) ShowModeInWindow(handle_, 0, 0);
     if (cursor_) {
       SDL_SetCursor(SDL_GetDefaultCursor());
       SDL_FreeCursor(cursor_);
@@ -47,6 +49,8 @@ class SdlDeviceWindow final : public DeviceWindow {
   bool Apply(D3DPRESENT_PARAMETERS& p) override {
     if (!Alive()) return false;
     if (p.Windowed) {
+      modeShown_ = false;
+      ShowModeInWindow(handle_, 0, 0);
       if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) SDL_SetWindowFullscreen(window_, 0);
       // The device cursor belongs to fullscreen; a window shows the system's.
       if (shown_) {
@@ -60,17 +64,27 @@ class SdlDeviceWindow final : public DeviceWindow {
       return true;
     }
     // Fullscreen covers the desktop; the back buffer keeps the mode's size
-    // and is scaled on present. The window is first laid over the whole
-    // display itself: without a window manager (a bare X server) nobody
-    // carries out the fullscreen request. Leaving fullscreen, the
-    // application puts its windowed bounds back.
+    // and is scaled on present, its shape kept, and the window takes the
+    // mode's pixels as a real mode change would. The window is first laid
+    // over the whole display itself: without a window manager (a bare X
+    // server) nobody carries out the fullscreen request. Leaving
+    // fullscreen, the application puts its windowed bounds back.
     SDL_Rect display;
     if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window_), 0), &display) == 0 &&
         !(SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN)) {
       SDL_SetWindowPosition(window_, display.x, display.y);
       SDL_SetWindowSize(window_, display.w, display.h);
     }
-    return SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
+    if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return false;
+    ShowModeInWindow(handle_, static_cast<int>(p.BackBufferWidth), static_cast<int>(p.BackBufferHeight));
+    modeShown_ = true;
+    return true;
+  }
+
+  RECT FullscreenPicture(UINT width, UINT height) override {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+    return LetterboxRect(static_cast<int>(width), static_cast<int>(height), w, h);
   }
 
   bool Inactive() override { return minimised_ || !focused_; }
@@ -125,6 +139,7 @@ class SdlDeviceWindow final : public DeviceWindow {
   bool focused_ = true;  // the device is created by the active application
   bool minimised_ = false;
   bool shown_ = false;
+  bool modeShown_ = false;
   SDL_Cursor* cursor_ = nullptr;
 };
 

@@ -126,6 +126,11 @@ bool GlContext::Present(const RECT* source, const RECT* dest) {
   }
   gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
   gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  if (d.left > 0 || d.top > 0 || d.right < windowWidth || d.bottom < windowHeight) {
+    glClearColor(0, 0, 0, 1);  // the bars beside a picture of another shape
+    glClear(GL_COLOR_BUFFER_BIT);
+    state_.Forget(GlStateCache::kClearColour);
+  }
   // Rectangles are top-down; GL's rows run bottom-up.
   bool sameSize = (s.right - s.left) == (d.right - d.left) && (s.bottom - s.top) == (d.bottom - d.top);
   gl_.BlitFramebuffer(s.left, height_ - s.bottom, s.right, height_ - s.top, d.left, windowHeight - d.bottom,

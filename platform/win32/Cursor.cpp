@@ -58,7 +58,8 @@ void WarpInside(const Window& window, POINT client) {
   const SDL_Rect* confined = SDL_GetWindowMouseRect(window.sdl);
   const SDL_Rect confinement = confined ? *confined : SDL_Rect{};
   if (confined) SDL_SetWindowMouseRect(window.sdl, nullptr);
-  SDL_WarpMouseInWindow(window.sdl, client.x, client.y);
+  const POINT pixel = ClientToWindowPixels(window, client);
+  SDL_WarpMouseInWindow(window.sdl, pixel.x, pixel.y);
   if (confined) SDL_SetWindowMouseRect(window.sdl, &confinement);
 }
 
@@ -67,6 +68,14 @@ POINT GlobalPointer() {
   int x = 0, y = 0;
   SDL_GetGlobalMouseState(&x, &y);
   return {x, y};
+}
+
+// Where a client point of the window is on the desktop.
+POINT DesktopPoint(const Window& window, POINT client) {
+  int x = 0, y = 0;
+  SDL_GetWindowPosition(window.sdl, &x, &y);
+  const POINT pixel = ClientToWindowPixels(window, client);
+  return {x + pixel.x, y + pixel.y};
 }
 
 }  // namespace
@@ -141,9 +150,7 @@ BOOL GetCursorPos(LPPOINT point) {
     *point = {0, 0};
     return TRUE;
   }
-  int x = 0, y = 0;
-  SDL_GetGlobalMouseState(&x, &y);
-  *point = {x, y};
+  *point = DesktopToScreen(GlobalPointer());
   return TRUE;
 }
 
@@ -159,14 +166,15 @@ BOOL SetCursorPos(int x, int y) {
   if (!EnsureVideo()) return FALSE;
   Window* window = WindowAt(x, y);
   if (!window) {
-    if (SDL_WarpMouseGlobal(x, y) != 0) return FALSE;
+    const POINT desktop = ScreenToDesktop({x, y});
+    if (SDL_WarpMouseGlobal(desktop.x, desktop.y) != 0) return FALSE;
     NoteCursorPosition(x, y);
     return TRUE;
   }
   const RECT client = ClientScreenRect(*window);
   const POINT inClient = {x - client.left, y - client.top};
   if (!HeldPointer(window->handle, nullptr) && !PointerWarpRefused()) {
-    const POINT target = {x, y};
+    const POINT target = DesktopPoint(*window, inClient);
     const POINT before = GlobalPointer();
     WarpInside(*window, inClient);
     if (!WarpWasIgnored(before, target, GlobalPointer())) {
@@ -226,13 +234,16 @@ BOOL ClipCursor(const RECT* rect) {
     NoteCursorPosition(client.left + kept.x, client.top + kept.y);
     return TRUE;
   }
-  SDL_Rect confine;
-  confine.x = (rect->left > client.left ? rect->left : client.left) - client.left;
-  confine.y = (rect->top > client.top ? rect->top : client.top) - client.top;
-  const int right = (rect->right < client.right ? rect->right : client.right) - client.left;
-  const int bottom = (rect->bottom < client.bottom ? rect->bottom : client.bottom) - client.top;
-  confine.w = right - confine.x;
-  confine.h = bottom - confine.y;
+  RECT inClient;
+  inClient.left = (rect->left > client.left ? rect->left : client.left) - client.left;
+  inClient.top = (rect->top > client.top ? rect->top : client.top) - client.top;
+  inClient.right = (rect->right < client.right ? rect->right : client.right) - client.left;
+  inClient.bottom = (rect->bottom < client.bottom ? rect->bottom : client.bottom) - client.top;
+  if (inClient.right <= inClient.left || inClient.bottom <= inClient.top) return TRUE;
+  // SDL confines in the window's pixels: a shown mode's part of the picture.
+  ModeMapping mapping;
+  const RECT pixels = WindowModeMapping(*window, &mapping) ? ModeRectToWindow(mapping, inClient) : inClient;
+  const SDL_Rect confine = {pixels.left, pixels.top, pixels.right - pixels.left, pixels.bottom - pixels.top};
   if (confine.w > 0 && confine.h > 0) SDL_SetWindowMouseRect(window->sdl, &confine);
   return TRUE;
 }

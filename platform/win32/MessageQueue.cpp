@@ -101,6 +101,7 @@ void Route(const SDL_Event& event) {
   context.clientHeight = client.bottom - client.top;
   context.buttonsHeld = State().buttonsHeld;
   context.keyMods = KeyModsFromState();
+  context.modeShown = WindowModeMapping(*window, &context.mode);
   const bool mouseEvent = event.type == SDL_MOUSEMOTION || event.type == SDL_MOUSEBUTTONDOWN ||
                           event.type == SDL_MOUSEBUTTONUP || event.type == SDL_MOUSEWHEEL;
   if (mouseEvent && HeldPointer(target, &context.pointer)) {
@@ -110,7 +111,7 @@ void Route(const SDL_Event& event) {
   if (event.type == SDL_MOUSEBUTTONDOWN) State().buttonsHeld |= SDL_BUTTON(event.button.button);
   if (event.type == SDL_MOUSEBUTTONUP) State().buttonsHeld &= ~SDL_BUTTON(event.button.button);
   if (event.type == SDL_MOUSEMOTION) {
-    POINT at = {event.motion.x, event.motion.y};
+    POINT at = ClientPointOf(event.motion.x, event.motion.y, context);
     if (context.pointerHeld) {
       at = event.motion.which == SDL_TOUCH_MOUSEID ? context.pointer : HeldPointerAfter(event.motion, context);
       MoveHeldPointer(at);

@@ -1,5 +1,6 @@
 #include "PointerHold.h"
 
+#include "Win32Internal.h"
 #include "win_sdl.h"
 
 #include <SDL2/SDL.h>
@@ -76,7 +77,11 @@ void ReleasePointer() {
   if (!state.window) return;
   // In relative mode a warp only tells SDL where the pointer is to
   // reappear; the menus then find it where the virtual one was.
-  if (SDL_Window* sdl = GetSdlWindow(state.window)) SDL_WarpMouseInWindow(sdl, state.pointer.x, state.pointer.y);
+  if (SDL_Window* sdl = GetSdlWindow(state.window)) {
+    const Window* window = LookupWindow(state.window);
+    const POINT pixel = window ? ClientToWindowPixels(*window, state.pointer) : state.pointer;
+    SDL_WarpMouseInWindow(sdl, pixel.x, pixel.y);
+  }
   SDL_SetRelativeMouseMode(SDL_FALSE);
   state.window = nullptr;
 }

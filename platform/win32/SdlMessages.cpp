@@ -190,7 +190,8 @@ void AddWindowEventMessages(const SDL_WindowEvent& window, const EventContext& c
       // A size the user gave the window. Changes the program makes itself
       // (SetWindowPos, fullscreen) send their WM_SIZE at the call.
       out.push_back({WM_ENTERSIZEMOVE, 0, 0});
-      out.push_back({WM_SIZE, SIZE_RESTORED, PointParam(window.data1, window.data2)});
+      // A window showing a mode keeps the mode's size.
+      out.push_back({WM_SIZE, SIZE_RESTORED, context.modeShown ? size : PointParam(window.data1, window.data2)});
       out.push_back({WM_EXITSIZEMOVE, 0, 0});
       break;
     case SDL_WINDOWEVENT_MOVED:
@@ -266,6 +267,10 @@ POINT HeldPointerAfter(const SDL_MouseMotionEvent& motion, const EventContext& c
   return KeepPointerWithin({step(context.pointer.x, motion.xrel), step(context.pointer.y, motion.yrel)}, bounds);
 }
 
+POINT ClientPointOf(int x, int y, const EventContext& context) {
+  return context.modeShown ? WindowToMode(context.mode, {x, y}) : POINT{x, y};
+}
+
 WPARAM MouseKeyFlags(Uint32 buttons, Uint16 keyMods) {
   WPARAM flags = 0;
   if (buttons & SDL_BUTTON_LMASK) flags |= MK_LBUTTON;
@@ -289,7 +294,7 @@ std::vector<TranslatedMessage> MessagesForSdlEvent(const SDL_Event& event, const
     case SDL_MOUSEMOTION: {
       if (event.motion.which == SDL_TOUCH_MOUSEID) break;
       const POINT at = context.pointerHeld ? HeldPointerAfter(event.motion, context)
-                                           : POINT{event.motion.x, event.motion.y};
+                                           : ClientPointOf(event.motion.x, event.motion.y, context);
       out.push_back({WM_SETCURSOR, 0, MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)});
       out.push_back({WM_MOUSEMOVE, MouseKeyFlags(context.buttonsHeld, context.keyMods), PointParam(at.x, at.y)});
       break;
@@ -312,7 +317,7 @@ std::vector<TranslatedMessage> MessagesForSdlEvent(const SDL_Event& event, const
       if (!down) message = base + 1;
       else if (context.doubleClicks && event.button.clicks >= 2 && event.button.clicks % 2 == 0)
         message = base + 2;
-      const POINT at = context.pointerHeld ? context.pointer : POINT{event.button.x, event.button.y};
+      const POINT at = context.pointerHeld ? context.pointer : ClientPointOf(event.button.x, event.button.y, context);
       out.push_back({message, MouseKeyFlags(buttons, context.keyMods), PointParam(at.x, at.y)});
       break;
     }
@@ -323,7 +328,8 @@ std::vector<TranslatedMessage> MessagesForSdlEvent(const SDL_Event& event, const
       if (notches == 0) break;
       const int delta = notches * WHEEL_DELTA;
       const WPARAM flags = MouseKeyFlags(context.buttonsHeld, context.keyMods);
-      const POINT at = context.pointerHeld ? context.pointer : POINT{event.wheel.mouseX, event.wheel.mouseY};
+      const POINT at =
+          context.pointerHeld ? context.pointer : ClientPointOf(event.wheel.mouseX, event.wheel.mouseY, context);
       // Wheel messages carry the pointer in screen coordinates.
       out.push_back({WM_MOUSEWHEEL, MAKEWPARAM(flags, static_cast<WORD>(static_cast<SHORT>(delta))),
                      PointParam(context.clientScreenX + at.x, context.clientScreenY + at.y)});

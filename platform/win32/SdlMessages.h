@@ -1,6 +1,7 @@
 #pragma once
 // The translation of one SDL event into the window messages Windows would
 // deliver for it. Pure: everything it needs comes in with the event.
+#include "ModeMapping.h"
 #include "win_window.h"
 
 #include <SDL2/SDL_events.h>
@@ -29,6 +30,10 @@ struct EventContext {
   bool pointerHeld = false;
   POINT pointer = {0, 0};
   RECT pointerBounds = {0, 0, 0, 0};
+  // The window shows a display mode: the event's pixels are the window's,
+  // the messages' the mode's.
+  bool modeShown = false;
+  ModeMapping mode;
 };
 
 // Windows virtual-key code of a key, 0 when Windows has none for it.
@@ -47,6 +52,9 @@ POINT KeepPointerWithin(POINT p, const RECT& bounds);
 // Where a held pointer is after a motion event; it stays put when its
 // bounds are empty.
 POINT HeldPointerAfter(const SDL_MouseMotionEvent& motion, const EventContext& context);
+
+// The client point of a pointer position an event gives in window pixels.
+POINT ClientPointOf(int x, int y, const EventContext& context);
 
 // Key-state flags (MK_*) for mouse messages.
 WPARAM MouseKeyFlags(Uint32 buttons, Uint16 keyMods);

@@ -1,6 +1,7 @@
 #pragma once
 // Shared internals of the window, message, cursor and GDI pieces of the
 // Win32 layer. Not for the game code.
+#include "ModeMapping.h"
 #include "win_window.h"
 
 #include <cstdint>
@@ -82,6 +83,9 @@ struct Window {
   bool minimized = false;
   bool paintPending = false;
   bool destroying = false;
+  // The display mode a fullscreen device shows in the window, 0 x 0 for none.
+  int modeWidth = 0;
+  int modeHeight = 0;
   // The built-in list box.
   std::vector<std::string> lines;
   int topIndex = 0;
@@ -95,6 +99,18 @@ std::vector<HWND> TopLevelWindows();
 // Client rectangle in screen coordinates (top-level windows ask SDL).
 RECT ClientScreenRect(const Window& window);
 bool ClassWantsDoubleClicks(const Window& window);
+// The window that shows a display mode, or null. While there is one, screen
+// coordinates are the mode's: its client area is the whole screen.
+Window* ModeWindow();
+// How the window shows its mode; false when it shows none.
+bool WindowModeMapping(const Window& window, ModeMapping* mapping);
+// Client coordinates to the SDL window's pixels and back (the same but for
+// a window showing a mode).
+POINT ClientToWindowPixels(const Window& window, POINT client);
+POINT WindowPixelsToClient(const Window& window, POINT pixel);
+// Screen coordinates to the desktop's (SDL's global ones) and back.
+POINT ScreenToDesktop(POINT screen);
+POINT DesktopToScreen(POINT desktop);
 // Keeps the focus window in step with SDL's focus events.
 void NoteFocus(HWND window, bool gained);
 // A visible window (the filter, or any with a null filter) waiting for

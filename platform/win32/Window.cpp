@@ -162,7 +162,10 @@ std::vector<HWND> TopLevelWindows() {
 
 RECT ClientScreenRect(const Window& window) {
   RECT rect = window.client;
-  if (window.sdl) {
+  if (window.sdl && window.modeWidth > 0 && window.modeHeight > 0) {
+    // The mode is the screen, and the window covers it.
+    rect = {0, 0, window.modeWidth, window.modeHeight};
+  } else if (window.sdl) {
     int x = 0, y = 0, w = 0, h = 0;
     SDL_GetWindowPosition(window.sdl, &x, &y);
     SDL_GetWindowSize(window.sdl, &w, &h);
@@ -177,6 +180,48 @@ RECT ClientScreenRect(const Window& window) {
     }
   }
   return rect;
+}
+
+Window* ModeWindow() {
+  for (auto& entry : Tables().windows)
+    if (entry.second->sdl && entry.second->modeWidth > 0 && entry.second->modeHeight > 0) return entry.second.get();
+  return nullptr;
+}
+
+bool WindowModeMapping(const Window& window, ModeMapping* mapping) {
+  if (!window.sdl || window.modeWidth <= 0 || window.modeHeight <= 0) return false;
+  // Asked each time: a window manager makes the window fullscreen later.
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window.sdl, &w, &h);
+  *mapping = MapModeOnto(window.modeWidth, window.modeHeight, w, h);
+  return true;
+}
+
+POINT ClientToWindowPixels(const Window& window, POINT client) {
+  ModeMapping mapping;
+  return WindowModeMapping(window, &mapping) ? ModeToWindow(mapping, client) : client;
+}
+
+POINT WindowPixelsToClient(const Window& window, POINT pixel) {
+  ModeMapping mapping;
+  return WindowModeMapping(window, &mapping) ? WindowToMode(mapping, pixel) : pixel;
+}
+
+POINT ScreenToDesktop(POINT screen) {
+  Window* window = ModeWindow();
+  if (!window) return screen;
+  int x = 0, y = 0;
+  SDL_GetWindowPosition(window->sdl, &x, &y);
+  const POINT pixel = ClientToWindowPixels(*window, screen);
+  return {x + pixel.x, y + pixel.y};
+}
+
+POINT DesktopToScreen(POINT desktop) {
+  Window* window = ModeWindow();
+  if (!window) return desktop;
+  int x = 0, y = 0;
+  SDL_GetWindowPosition(window->sdl, &x, &y);
+  return WindowPixelsToClient(*window, {desktop.x - x, desktop.y - y});
 }
 
 bool ClassWantsDoubleClicks(const Window& window) {
@@ -195,6 +240,17 @@ using namespace win32;
 SDL_Window* GetSdlWindow(HWND handle) {
   Window* window = LookupWindow(handle);
   return window && !window->destroying ? window->sdl : nullptr;
+}
+
+void ShowModeInWindow(HWND handle, int modeWidth, int modeHeight) {
+  Window* window = LookupWindow(handle);
+  if (!window || !window->sdl) return;
+  const bool shown = modeWidth > 0 && modeHeight > 0;
+  // One screen, one mode: another window showing one gives it up.
+  if (shown)
+    for (auto& entry : Tables().windows) entry.second->modeWidth = entry.second->modeHeight = 0;
+  window->modeWidth = shown ? modeWidth : 0;
+  window->modeHeight = shown ? modeHeight : 0;
 }
 
 namespace {
@@ -703,6 +759,10 @@ int GetSystemMetrics(int index) {
     case SM_CYSCREEN:
     case SM_CXFULLSCREEN:
     case SM_CYFULLSCREEN: {
+      if (Window* shown = ModeWindow()) {
+        if (index == SM_CXSCREEN || index == SM_CXFULLSCREEN) return shown->modeWidth;
+        return index == SM_CYSCREEN ? shown->modeHeight : shown->modeHeight - kCaptionHeight;
+      }
       SDL_DisplayMode mode;
       if (!EnsureVideo() || SDL_GetDesktopDisplayMode(0, &mode) != 0) return 0;
       if (index == SM_CXSCREEN) return mode.w;

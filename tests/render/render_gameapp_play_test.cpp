@@ -16,17 +16,12 @@
 #include <thread>
 #include <vector>
 
-#include "app/AppTimer.h"
 #include "platform/win32/PointerHold.h"
 #include "platform/win32/win_sdl.h"
 #include "game/GameController.h"
 #include "game/PlayerWeapons.h"
 #include "sound/GameSound.h"
-#include "gameapp/GameApp.h"
-#include "support/Settings.h"
-#include "tests/support/FakeClock.h"
-#include "tests/support/GeneratedData.h"
-#include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/GameAppTest.h"
 
 // The test reads the generated pictures itself to compare the screen with them.
 #define STB_IMAGE_STATIC
@@ -58,57 +53,14 @@ std::map<std::string, std::string> ReadGameSection(const std::string& path) {
   return values;
 }
 
-class GamePlay : public ::testing::Test {
+class GamePlay : public GameAppTest {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(folder_.Path().empty());
+    GameAppTest::SetUp();
     settingsBefore_ = ReadGameSection("tavrel.ini");
-    ShownBoxes().clear();
-    SetMessageBoxInterceptor(RecordBox);
-    fake_clock::Use(10.0);
-    RenderApp::PauseCount = 0;
-    SetSettingsFile("./tavrel.ini");
-  }
-  void TearDown() override {
-    if (IsWindow(app_.Window)) SendMessageA(app_.Window, WM_CLOSE, 0, 0);
-    Pump();
-    SetAppTimerClock(nullptr);
-    SetMessageBoxInterceptor(nullptr);
-    EXPECT_TRUE(ShownBoxes().empty()) << (ShownBoxes().empty() ? "" : ShownBoxes()[0].text);
   }
 
-  void Pump() {
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-      if (message.message == WM_QUIT) continue;
-      TranslateMessage(&message);
-      DispatchMessageA(&message);
-    }
-  }
-  // Lets the pointer warps of the last frame come in before new input.
-  void Settle() {
-    for (int i = 0; i < 3; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      Pump();
-    }
-  }
-  // One pass of the loop with a frame of the given length.
-  void Step(float seconds) {
-    fake_clock::Advance(seconds);
-    Pump();
-    if (IsWindow(app_.Window)) {
-      ASSERT_EQ(S_OK, app_.StepFrame());
-    }
-    app_.Idle();
-  }
   void Post(UINT message, WPARAM wParam, LPARAM lParam) { PostMessageA(app_.Window, message, wParam, lParam); }
-  // A click at a client position, acted on in the next frame.
-  void Click(float x, float y, float frame = 0.05f) {
-    Post(WM_MOUSEMOVE, 0, MAKELPARAM(WORD(x), WORD(y)));
-    Post(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(WORD(x), WORD(y)));
-    Post(WM_LBUTTONUP, 0, MAKELPARAM(WORD(x), WORD(y)));
-    Step(frame);
-  }
   void KeyUp(WPARAM key, float frame = 0.05f) {
     Post(WM_KEYUP, key, 0);
     Step(frame);
@@ -145,23 +97,6 @@ class GamePlay : public ::testing::Test {
     return POINT{client.right / 2, client.bottom / 2};
   }
 
-  std::vector<uint32_t> BackBuffer() {
-    std::vector<uint32_t> pixels;
-    IDirect3DSurface8* surface = nullptr;
-    if (FAILED(app_.Device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &surface))) return pixels;
-    D3DSURFACE_DESC desc{};
-    surface->GetDesc(&desc);
-    D3DLOCKED_RECT locked{};
-    if (SUCCEEDED(surface->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
-      for (UINT y = 0; y < desc.Height; ++y)
-        for (UINT x = 0; x < desc.Width; ++x)
-          pixels.push_back(reinterpret_cast<const uint32_t*>(static_cast<const BYTE*>(locked.pBits) + y * locked.Pitch)[x] &
-                           0xFFFFFF);
-      surface->UnlockRect();
-    }
-    surface->Release();
-    return pixels;
-  }
   // The mean difference per channel between the back buffer and a picture
   // file stretched over the whole 640 x 499 client area.
   double DistanceToPicture(const std::string& file) {
@@ -253,9 +188,7 @@ class GamePlay : public ::testing::Test {
     return false;
   }
 
-  GameFolder folder_;
   std::map<std::string, std::string> settingsBefore_;
-  GameApp app_;
 };
 
 TEST_F(GamePlay, AWholeGameFromTheSplashToTheScoreTable) {
