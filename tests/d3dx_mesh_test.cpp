@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/HostileXFiles.h"
 #include "tests/support/StubDevice.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestData.h"
@@ -265,6 +266,36 @@ TEST(D3DXMeshLoad, CountsThatAreNoIntegerAreMalformed) {
       EXPECT_EQ(c.loads, SUCCEEDED(l->hr)) << c.name;
       if (c.loads) EXPECT_EQ(1u, l->mesh ? l->mesh->GetNumFaces() : 0u) << c.name;
       else EXPECT_EQ(nullptr, l->mesh) << c.name;
+    }
+  }
+}
+
+// A triangle after an object of templates that multiply without reading:
+// the file is refused, from a file and from memory, in text and binary; with
+// a shallow tower the triangle loads.
+TEST(D3DXMeshLoad, TemplatesThatMultiplyWithoutReadingMakeTheFileMalformed) {
+  using hostile::Tower;
+  stub::Device device;
+  TempFolder folder;
+  const std::string path = folder / "tower.x";
+  for (Tower shape : {Tower::TemplatesOfTemplates, Tower::ZeroLengthArrayBottom, Tower::EmptyTemplateArrays}) {
+    for (bool binary : {false, true}) {
+      // Shallow: a hundred or a thousand instances of T0.
+      const int shallow = shape == Tower::EmptyTemplateArrays ? 2 : 3;
+      for (int levels : {shallow, 0}) {
+        SCOPED_TRACE(std::string(hostile::NameOf(shape)) + (binary ? ", binary" : ", text") +
+                     (levels ? ", shallow" : ""));
+        const std::string file = hostile::TowerXFile(shape, binary, levels, true);
+        WriteFileText(path, file);
+        Loaded fromFile, fromMemory;
+        fromFile.hr = D3DXLoadMeshFromX(path.c_str(), 0, &device, nullptr, nullptr, nullptr, &fromFile.mesh);
+        fromMemory.hr = D3DXLoadMeshFromXInMemory(file.data(), DWORD(file.size()), 0, &device, nullptr, nullptr,
+                                                  nullptr, &fromMemory.mesh);
+        for (Loaded* l : {&fromFile, &fromMemory}) {
+          EXPECT_EQ(levels != 0, SUCCEEDED(l->hr));
+          EXPECT_EQ(levels != 0 ? 1u : 0u, l->mesh ? l->mesh->GetNumFaces() : 0u);
+        }
+      }
     }
   }
 }
