@@ -126,6 +126,14 @@ void TowerCase(benchmark::State& state, hostile::Tower shape, bool binary, bool 
   RunCase(state, [&] { return asMesh ? LoadMeshFile(file) : ReadWithDirectXFile(file); });
 }
 
+// About 1.5 MB: 20,000 templates and 40,000 members naming them in another
+// letter case.
+void NamesInAnotherCaseCase(benchmark::State& state) {
+  const std::vector<uint8_t> file = Bytes(hostile::NamesInAnotherCaseXFile(20000, 40000, false));
+  state.counters["file_KB"] = double(file.size()) / 1024;
+  RunCase(state, [&] { return ReadWithDirectXFile(file); });
+}
+
 // Zero blocks making a file of the given size that declares two blocks.
 void MsZipCase(benchmark::State& state, size_t fileBytes, bool asMesh) {
   const std::vector<uint8_t> file = hostile::ZeroBlocksMsZip(hostile::ZeroBlocksFor(fileBytes), 16 + 2 * 32768);
@@ -174,6 +182,7 @@ HOSTILE_CASE(TowerCase, templates_of_templates_binary_mesh, Tower::TemplatesOfTe
 HOSTILE_CASE(MsZipCase, mszip_1_3MB, 1300000, false);
 HOSTILE_CASE(MsZipCase, mszip_3_4MB, 3400000, false);
 HOSTILE_CASE(MsZipCase, mszip_3_4MB_mesh, 3400000, true);
+BENCHMARK(NamesInAnotherCaseCase)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(WideWaveCase)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -113,6 +113,18 @@ inline std::string TowerXFile(Tower shape, bool binary, int levels = 0, bool tri
   return x.Bytes();
 }
 
+// `templates` empty templates declared in lower case ("t0"...), then one
+// of `members` members naming them in upper case ("T0"...), and an object
+// of it: every member is a lookup in another letter case.
+inline std::string NamesInAnotherCaseXFile(int templates, int members, bool binary) {
+  XTokens x(binary);
+  for (int k = 0; k < templates; ++k) x.Template().Name("t" + std::to_string(k)).Open().Id(uint32_t(k)).Close();
+  x.Template().Name("Wide").Open().Id(0x7E57FFFFu);
+  for (int i = 0; i < members; ++i) x.Name("T" + std::to_string(i % templates)).Name("m").Semicolon();
+  x.Close().Name("Wide").Open().Close();
+  return x.Bytes();
+}
+
 // A compressed .x file ("tzip") of `blocks` blocks of 32 KB of zeros each
 // (about 40 bytes apiece) that declares `declared` bytes in all, header
 // included.
