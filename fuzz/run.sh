@@ -144,13 +144,16 @@ export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=0:quarantine_size_
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export SDL_AUDIODRIVER=dummy
+# An input of these lengths that takes a second, allocates 32 MB at once or
+# brings the process past 512 MB (about 170 MB is usual) is a finding: no
+# legitimate input needs that much.
 run_target() {
   local target=$1
   mkdir -p "$build/corpus/$target" "$build/findings/$target" "$seeds/$target"
   local corpora=("$build/corpus/$target" "$seeds/$target")
   [ -d "fuzz/corpus/$target" ] && corpora+=("$root/fuzz/corpus/$target")
   (cd "$build/findings/$target" && "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -runs="$runs" \
-    -max_len="${max_len[$target]:-32768}" -timeout=1 -rss_limit_mb=2048 -malloc_limit_mb=32 \
+    -max_len="${max_len[$target]:-32768}" -timeout=1 -rss_limit_mb=512 -malloc_limit_mb=32 \
     -print_final_stats=1 -artifact_prefix="$build/findings/$target/" "${corpora[@]}") \
     > "$build/logs/$target.log" 2>&1 || true
   echo "finished $target"

@@ -274,28 +274,19 @@ TEST(D3DXMeshLoad, CountsThatAreNoIntegerAreMalformed) {
 // the file is refused, from a file and from memory, in text and binary; with
 // a shallow tower the triangle loads.
 TEST(D3DXMeshLoad, TemplatesThatMultiplyWithoutReadingMakeTheFileMalformed) {
-  using hostile::Tower;
   stub::Device device;
   TempFolder folder;
   const std::string path = folder / "tower.x";
-  for (Tower shape : {Tower::TemplatesOfTemplates, Tower::ZeroLengthArrayBottom, Tower::EmptyTemplateArrays}) {
-    for (bool binary : {false, true}) {
-      // Shallow: a hundred or a thousand instances of T0.
-      const int shallow = shape == Tower::EmptyTemplateArrays ? 2 : 3;
-      for (int levels : {shallow, 0}) {
-        SCOPED_TRACE(std::string(hostile::NameOf(shape)) + (binary ? ", binary" : ", text") +
-                     (levels ? ", shallow" : ""));
-        const std::string file = hostile::TowerXFile(shape, binary, levels, true);
-        WriteFileText(path, file);
-        Loaded fromFile, fromMemory;
-        fromFile.hr = D3DXLoadMeshFromX(path.c_str(), 0, &device, nullptr, nullptr, nullptr, &fromFile.mesh);
-        fromMemory.hr = D3DXLoadMeshFromXInMemory(file.data(), DWORD(file.size()), 0, &device, nullptr, nullptr,
-                                                  nullptr, &fromMemory.mesh);
-        for (Loaded* l : {&fromFile, &fromMemory}) {
-          EXPECT_EQ(levels != 0, SUCCEEDED(l->hr));
-          EXPECT_EQ(levels != 0 ? 1u : 0u, l->mesh ? l->mesh->GetNumFaces() : 0u);
-        }
-      }
+  for (const hostile::TowerCase& c : hostile::TowerCases(true)) {
+    SCOPED_TRACE(c.What);
+    WriteFileText(path, c.File);
+    Loaded fromFile, fromMemory;
+    fromFile.hr = D3DXLoadMeshFromX(path.c_str(), 0, &device, nullptr, nullptr, nullptr, &fromFile.mesh);
+    fromMemory.hr = D3DXLoadMeshFromXInMemory(c.File.data(), DWORD(c.File.size()), 0, &device, nullptr, nullptr,
+                                              nullptr, &fromMemory.mesh);
+    for (Loaded* l : {&fromFile, &fromMemory}) {
+      EXPECT_EQ(c.Shallow, SUCCEEDED(l->hr));
+      EXPECT_EQ(c.Shallow ? 1u : 0u, l->mesh ? l->mesh->GetNumFaces() : 0u);
     }
   }
 }

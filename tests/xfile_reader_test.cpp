@@ -380,27 +380,14 @@ TEST(XFileReader, DamagedFilesEndWithAnErrorAndKeepWhatWasRead) {
 // the same kind still reads.
 TEST(XFileReader, TemplatesThatMultiplyWithoutReadingAreMalformed) {
   Reader r;
-  using hostile::Tower;
-  for (Tower shape : {Tower::TemplatesOfTemplates, Tower::ZeroLengthArrayBottom, Tower::EmptyTemplateArrays}) {
-    for (bool binary : {false, true}) {
-      // Shallow: a hundred or a thousand instances of T0.
-      const int shallow = shape == Tower::EmptyTemplateArrays ? 2 : 3;
-      for (int levels : {shallow, 0}) {
-        SCOPED_TRACE(std::string(hostile::NameOf(shape)) + (binary ? ", binary" : ", text") +
-                     (levels ? ", shallow" : ""));
-        IDirectXFileEnumObject* e;
-        ASSERT_EQ(DXFILE_OK, r.OpenText(hostile::TowerXFile(shape, binary, levels), &e));
-        IDirectXFileData* d = nullptr;
-        HRESULT hr = e->GetNextDataObject(&d);
-        if (levels) {
-          EXPECT_EQ(DXFILE_OK, hr);
-        } else {
-          EXPECT_EQ(DXFILEERR_PARSEERROR, hr);
-        }
-        if (d) d->Release();
-        e->Release();
-      }
-    }
+  for (const hostile::TowerCase& c : hostile::TowerCases(false)) {
+    SCOPED_TRACE(c.What);
+    IDirectXFileEnumObject* e;
+    ASSERT_EQ(DXFILE_OK, r.OpenText(c.File, &e));
+    IDirectXFileData* d = nullptr;
+    EXPECT_EQ(c.Shallow ? DXFILE_OK : DXFILEERR_PARSEERROR, e->GetNextDataObject(&d));
+    if (d) d->Release();
+    e->Release();
   }
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace hostile {
@@ -72,14 +73,6 @@ enum class Tower {
   EmptyTemplateArrays,    // T0 {}, each Tk one array of 1000 T(k-1)
 };
 
-inline const char* NameOf(Tower shape) {
-  switch (shape) {
-    case Tower::TemplatesOfTemplates: return "templates of templates";
-    case Tower::ZeroLengthArrayBottom: return "zero-length array at the bottom";
-    case Tower::EmptyTemplateArrays: return "arrays of empty templates";
-  }
-  return "";
-}
 
 // Templates T0..T(levels-1) as the shape says, then one object of the top
 // one. An instance reads no token at all, yet stands for 10^15 (or 10^18)
@@ -123,6 +116,30 @@ inline std::string NamesInAnotherCaseXFile(int templates, int members, bool bina
   for (int i = 0; i < members; ++i) x.Name("T" + std::to_string(i % templates)).Name("m").Semicolon();
   x.Close().Name("Wide").Open().Close();
   return x.Bytes();
+}
+
+struct TowerCase {
+  std::string What;
+  std::string File;
+  bool Shallow;  // a hundred or a thousand instances of T0: readable
+};
+
+// Every shape in text and binary, deep and shallow.
+inline std::vector<TowerCase> TowerCases(bool triangle) {
+  const std::pair<Tower, const char*> shapes[] = {{Tower::TemplatesOfTemplates, "templates of templates"},
+                                                  {Tower::ZeroLengthArrayBottom, "zero-length array at the bottom"},
+                                                  {Tower::EmptyTemplateArrays, "arrays of empty templates"}};
+  std::vector<TowerCase> cases;
+  for (const auto& [shape, name] : shapes) {
+    for (bool binary : {false, true}) {
+      const int shallow = shape == Tower::EmptyTemplateArrays ? 2 : 3;
+      for (int levels : {shallow, 0}) {
+        cases.push_back({std::string(name) + (binary ? ", binary" : ", text") + (levels ? ", shallow" : ""),
+                         TowerXFile(shape, binary, levels, triangle), levels != 0});
+      }
+    }
+  }
+  return cases;
 }
 
 // A compressed .x file ("tzip") of `blocks` blocks of 32 KB of zeros each
