@@ -7,7 +7,7 @@
 namespace xfile {
 
 // Inflated .x data beyond this is not a model the game draws (its largest
-// is a few megabytes): a declared size above it is refused unread.
+// file is 8 MB): a declared size above it is refused unread.
 constexpr size_t kMaxInflatedBytes = 64u << 20;
 
 // Inflates the body after the 16-byte header into out. False for damaged
