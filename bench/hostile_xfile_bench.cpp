@@ -9,7 +9,9 @@
 // a child forked at the same point that does nothing. A child that has not
 // finished after PELMORA_HOSTILE_LIMIT_S seconds (default 30) is killed and
 // the case reports how far it got. The child times its own work (manual
-// time); refused is 1 when the reader refused the file.
+// time); cpu_ms is the child's processor time (user and system, less the
+// idle child's), steadier than the clock on a busy machine; refused is 1
+// when the reader refused the file.
 #include <benchmark/benchmark.h>
 #include <d3dx8.h>
 #include <signal.h>
@@ -43,7 +45,7 @@ struct ChildReport {
 
 // Runs work in a child; fills the report, the child's peak resident memory
 // in KB, and whether it finished.
-bool RunInChild(const std::function<bool()>& work, ChildReport& report, long& peakKb) {
+bool RunInChild(const std::function<bool()>& work, ChildReport& report, long& peakKb, double& cpuSeconds) {
   int pipeEnds[2];
   if (pipe(pipeEnds) != 0) return false;
   pid_t child = fork();
@@ -64,16 +66,19 @@ bool RunInChild(const std::function<bool()>& work, ChildReport& report, long& pe
   rusage usage{};
   wait4(child, &status, 0, &usage);
   peakKb = usage.ru_maxrss;
+  cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   return finished && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 void RunCase(benchmark::State& state, const std::function<bool()>& work) {
   ChildReport idle;
   long baseKb = 0, peakKb = 0;
-  RunInChild([] { return true; }, idle, baseKb);
+  double baseCpu = 0, cpu = 0;
+  RunInChild([] { return true; }, idle, baseKb, baseCpu);
   for (auto _ : state) {
     ChildReport report;
-    if (!RunInChild(work, report, peakKb)) {
+    if (!RunInChild(work, report, peakKb, cpu)) {
       char message[96];
       std::snprintf(message, sizeof message, "did not finish in %d s (peak %.0f MB by then)", LimitSeconds(),
                     double(peakKb - baseKb) / 1024);
@@ -82,6 +87,7 @@ void RunCase(benchmark::State& state, const std::function<bool()>& work) {
     }
     state.SetIterationTime(report.seconds);
     state.counters["refused"] = report.refused;
+    state.counters["cpu_ms"] = (cpu - baseCpu) * 1000;
   }
   state.counters["peak_MB"] = double(peakKb - baseKb) / 1024;
 }
