@@ -90,6 +90,16 @@ struct Loaded {
   D3DXMATERIAL* Material(DWORD i) { return static_cast<D3DXMATERIAL*>(materials->GetBufferPointer()) + i; }
 };
 
+// The file's mesh through both loaders: written to path and loaded from
+// there, and loaded from memory.
+void LoadFromFileAndMemory(const std::string& file, const std::string& path, IDirect3DDevice8* device,
+                           Loaded& fromFile, Loaded& fromMemory) {
+  WriteFileText(path, file);
+  fromFile.hr = D3DXLoadMeshFromX(path.c_str(), 0, device, nullptr, nullptr, nullptr, &fromFile.mesh);
+  fromMemory.hr = D3DXLoadMeshFromXInMemory(file.data(), DWORD(file.size()), 0, device, nullptr, nullptr, nullptr,
+                                            &fromMemory.mesh);
+}
+
 void LoadFirstMesh(const std::string& text, IDirect3DDevice8* device, Loaded& out, DWORD options = D3DXMESH_SYSTEMMEM) {
   XSource source;
   ASSERT_TRUE(source.OpenText(text));
@@ -257,11 +267,8 @@ TEST(D3DXMeshLoad, CountsThatAreNoIntegerAreMalformed) {
   TempFolder folder;
   const std::string path = folder / "count.x";
   for (const Case& c : cases) {
-    WriteFileText(path, c.file);
     Loaded fromFile, fromMemory;
-    fromFile.hr = D3DXLoadMeshFromX(path.c_str(), 0, &device, nullptr, nullptr, nullptr, &fromFile.mesh);
-    fromMemory.hr = D3DXLoadMeshFromXInMemory(c.file.data(), DWORD(c.file.size()), 0, &device, nullptr, nullptr,
-                                              nullptr, &fromMemory.mesh);
+    LoadFromFileAndMemory(c.file, path, &device, fromFile, fromMemory);
     for (Loaded* l : {&fromFile, &fromMemory}) {
       EXPECT_EQ(c.loads, SUCCEEDED(l->hr)) << c.name;
       if (c.loads) EXPECT_EQ(1u, l->mesh ? l->mesh->GetNumFaces() : 0u) << c.name;
@@ -279,11 +286,8 @@ TEST(D3DXMeshLoad, TemplatesThatMultiplyWithoutReadingMakeTheFileMalformed) {
   const std::string path = folder / "tower.x";
   for (const hostile::TowerCase& c : hostile::TowerCases(true)) {
     SCOPED_TRACE(c.What);
-    WriteFileText(path, c.File);
     Loaded fromFile, fromMemory;
-    fromFile.hr = D3DXLoadMeshFromX(path.c_str(), 0, &device, nullptr, nullptr, nullptr, &fromFile.mesh);
-    fromMemory.hr = D3DXLoadMeshFromXInMemory(c.File.data(), DWORD(c.File.size()), 0, &device, nullptr, nullptr,
-                                              nullptr, &fromMemory.mesh);
+    LoadFromFileAndMemory(c.File, path, &device, fromFile, fromMemory);
     for (Loaded* l : {&fromFile, &fromMemory}) {
       EXPECT_EQ(c.Shallow, SUCCEEDED(l->hr));
       EXPECT_EQ(c.Shallow ? 1u : 0u, l->mesh ? l->mesh->GetNumFaces() : 0u);
