@@ -92,6 +92,49 @@ for index in "$data"/Sound/*.hdr; do
 done
 shopt -u nullglob
 
+# Shapes that cost work or memory out of proportion to their size, small
+# enough for each target's longest input: the fuzzers grow them from here.
+# (The .x shapes, templates of templates, are kept in fuzz/corpus/xfile.)
+for target in d3dx_mesh d3dx_skin model level; do
+  seed $target "$root"/fuzz/corpus/xfile/*.x
+done
+mkdir -p "$seeds/xfile" "$seeds/texture" "$seeds/top_scores" "$seeds/settings"
+bytes() {  # bytes VALUE COUNT: VALUE as COUNT little-endian bytes
+  local i
+  for ((i = 0; i < $2; i++)); do printf '\\x%02x' $(($1 >> (8 * i) & 255)); done
+}
+# Compressed .x in blocks of 64 bytes (stored, no compression), declaring
+# the body's size or one block less.
+body="Header { 1; 0; 1; } Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3; 0,1,2;; }"
+body="$body $body $body $body"
+for declared in $((16 + ${#body})) $((16 + ${#body} - 64)); do
+  {
+    printf 'xof 0302tzip0032'
+    printf "$(bytes $declared 4)"
+    for ((at = 0; at < ${#body}; at += 64)); do
+      block=${body:at:64}
+      printf "$(bytes ${#block} 2)$(bytes $((${#block} + 7)) 2)CK\\x01$(bytes ${#block} 2)$(bytes $((${#block} ^ 65535)) 2)"
+      printf '%s' "$block"
+    done
+  } > "$seeds/xfile/blocks-declaring-$declared.x"
+done
+# Run-length TGA: a whole 256x256 picture, and the first packets of a
+# 16384x16384 one.
+for side in 256 16384; do
+  {
+    printf "\\x00\\x00\\x0a$(bytes 0 9)$(bytes $side 2)$(bytes $side 2)\\x20\\x08"
+    for ((packet = 0; packet < 512; packet++)); do printf '\xff\x20\x40\x60\xff'; done
+  } > "$seeds/texture/run-length-$side.tga"
+done
+# Score and settings files as long as their targets take.
+text=""
+for ((entry = 0; ${#text} < 4096; entry++)); do text+="$entry name$entry"$'\n'; done
+printf '%s' "${text:0:4096}" > "$seeds/top_scores/long.top"
+text=""
+for ((section = 0; ${#text} < 4096; section++)); do text+="[s$section]"$'\n'"k=$section"$'\n'; done
+printf '%s' "${text:0:4096}" > "$seeds/settings/many-sections.ini"
+printf '[Game]\nDifficulty=%s\n' "$(printf '7%.0s' {1..4000})" > "$seeds/settings/long-line.ini"
+
 # ---- Runs ------------------------------------------------------------------
 declare -A max_len=([settings]=4096 [top_scores]=4096 [utf8]=4096 [texture]=8192 [sound_pack]=65536)
 mkdir -p "$build/logs"
@@ -101,13 +144,16 @@ export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=0:quarantine_size_
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export SDL_AUDIODRIVER=dummy
+# An input of these lengths that takes a second, allocates 32 MB at once or
+# brings the process past 512 MB (about 170 MB is usual) is a finding: no
+# legitimate input needs that much.
 run_target() {
   local target=$1
   mkdir -p "$build/corpus/$target" "$build/findings/$target" "$seeds/$target"
   local corpora=("$build/corpus/$target" "$seeds/$target")
   [ -d "fuzz/corpus/$target" ] && corpora+=("$root/fuzz/corpus/$target")
   (cd "$build/findings/$target" && "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -runs="$runs" \
-    -max_len="${max_len[$target]:-32768}" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=32 \
+    -max_len="${max_len[$target]:-32768}" -timeout=1 -rss_limit_mb=512 -malloc_limit_mb=32 \
     -print_final_stats=1 -artifact_prefix="$build/findings/$target/" "${corpora[@]}") \
     > "$build/logs/$target.log" 2>&1 || true
   echo "finished $target"

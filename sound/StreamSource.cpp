@@ -11,9 +11,10 @@ namespace {
 
 constexpr DWORD kSeekFailed = 0xFFFFFFFF;
 
+// Wide enough for any header: 65535 channels of 65535 bits overflow int.
 int FrameBytes(int channels, int bits) {
-  const int bytes = channels * bits / 8;
-  return bytes > 0 ? bytes : 1;
+  const int64_t bytes = int64_t(channels) * bits / 8;
+  return bytes <= 0 ? 1 : bytes > INT_MAX ? INT_MAX : int(bytes);
 }
 
 // Keeps whole frames: a trailing partial frame would shift the framing of

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/HostileXFiles.h"
 #include "tests/support/StubDevice.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestData.h"
@@ -88,6 +89,16 @@ struct Loaded {
   }
   D3DXMATERIAL* Material(DWORD i) { return static_cast<D3DXMATERIAL*>(materials->GetBufferPointer()) + i; }
 };
+
+// The file's mesh through both loaders: written to path and loaded from
+// there, and loaded from memory.
+void LoadFromFileAndMemory(const std::string& file, const std::string& path, IDirect3DDevice8* device,
+                           Loaded& fromFile, Loaded& fromMemory) {
+  WriteFileText(path, file);
+  fromFile.hr = D3DXLoadMeshFromX(path.c_str(), 0, device, nullptr, nullptr, nullptr, &fromFile.mesh);
+  fromMemory.hr = D3DXLoadMeshFromXInMemory(file.data(), DWORD(file.size()), 0, device, nullptr, nullptr, nullptr,
+                                            &fromMemory.mesh);
+}
 
 void LoadFirstMesh(const std::string& text, IDirect3DDevice8* device, Loaded& out, DWORD options = D3DXMESH_SYSTEMMEM) {
   XSource source;
@@ -256,15 +267,30 @@ TEST(D3DXMeshLoad, CountsThatAreNoIntegerAreMalformed) {
   TempFolder folder;
   const std::string path = folder / "count.x";
   for (const Case& c : cases) {
-    WriteFileText(path, c.file);
     Loaded fromFile, fromMemory;
-    fromFile.hr = D3DXLoadMeshFromX(path.c_str(), 0, &device, nullptr, nullptr, nullptr, &fromFile.mesh);
-    fromMemory.hr = D3DXLoadMeshFromXInMemory(c.file.data(), DWORD(c.file.size()), 0, &device, nullptr, nullptr,
-                                              nullptr, &fromMemory.mesh);
+    LoadFromFileAndMemory(c.file, path, &device, fromFile, fromMemory);
     for (Loaded* l : {&fromFile, &fromMemory}) {
       EXPECT_EQ(c.loads, SUCCEEDED(l->hr)) << c.name;
       if (c.loads) EXPECT_EQ(1u, l->mesh ? l->mesh->GetNumFaces() : 0u) << c.name;
       else EXPECT_EQ(nullptr, l->mesh) << c.name;
+    }
+  }
+}
+
+// A triangle after an object of templates that multiply without reading:
+// the file is refused, from a file and from memory, in text and binary; with
+// a shallow tower the triangle loads.
+TEST(D3DXMeshLoad, TemplatesThatMultiplyWithoutReadingMakeTheFileMalformed) {
+  stub::Device device;
+  TempFolder folder;
+  const std::string path = folder / "tower.x";
+  for (const hostile::TowerCase& c : hostile::TowerCases(true)) {
+    SCOPED_TRACE(c.What);
+    Loaded fromFile, fromMemory;
+    LoadFromFileAndMemory(c.File, path, &device, fromFile, fromMemory);
+    for (Loaded* l : {&fromFile, &fromMemory}) {
+      EXPECT_EQ(c.Shallow, SUCCEEDED(l->hr));
+      EXPECT_EQ(c.Shallow ? 1u : 0u, l->mesh ? l->mesh->GetNumFaces() : 0u);
     }
   }
 }

@@ -46,8 +46,8 @@ Bytes Wave(int channels, int rate, int bits, uint32_t dataBytes, int tag = 1, in
   Put16(b, tag);
   Put16(b, channels);
   Put32(b, uint32_t(rate));
-  Put32(b, uint32_t(rate * channels * bits / 8));
-  Put16(b, channels * bits / 8);
+  Put32(b, uint32_t(rate) * uint32_t(channels) * uint32_t(bits) / 8);
+  Put16(b, int(uint32_t(channels) * uint32_t(bits) / 8));
   Put16(b, bits);
   for (int i = 16; i < formatSize; ++i) b.push_back(0);
   if (listFirst) {
@@ -235,6 +235,15 @@ TEST_F(Sources, WaveHeaders) {
     ASSERT_EQ(source.Read(first, 4), 4);
     EXPECT_EQ(0, std::memcmp(first, c.file.data() + 44, 4));
   }
+}
+
+// A frame of 65535 channels of 65535 bits is 512 MB: nothing of a small
+// file is a whole frame.
+TEST_F(Sources, WaveFramesWiderThanTheFileReadNothing) {
+  WavFileSource source;
+  ASSERT_TRUE(source.Open(Write("wide.wav", Wave(65535, 22050, 65535, 64)).c_str()));
+  uint8_t buffer[64];
+  EXPECT_EQ(0, source.Read(buffer, sizeof buffer));
 }
 
 TEST_F(Sources, WaveFormatsWithoutARingFailToPlay) {

@@ -4,13 +4,16 @@
 
 #include <dxfile.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/xfile/MsZip.h"
 #include "tests/support/FileContents.h"
+#include "tests/support/HostileXFiles.h"
 #include "tests/support/TestData.h"
 
 namespace {
@@ -369,6 +372,45 @@ TEST(XFileReader, DamagedFilesEndWithAnErrorAndKeepWhatWasRead) {
     EXPECT_EQ(c.objects, count) << c.name;
     EXPECT_TRUE(FAILED(end) && end != DXFILEERR_NOMOREOBJECTS) << c.name;
     e->Release();
+  }
+}
+
+// Templates whose instances read nothing, nested so that one object stands
+// for 10^15 of them: refused as malformed, not walked. A shallow tower of
+// the same kind still reads.
+TEST(XFileReader, TemplatesThatMultiplyWithoutReadingAreMalformed) {
+  Reader r;
+  for (const hostile::TowerCase& c : hostile::TowerCases(false)) {
+    SCOPED_TRACE(c.What);
+    IDirectXFileEnumObject* e;
+    ASSERT_EQ(DXFILE_OK, r.OpenText(c.File, &e));
+    IDirectXFileData* d = nullptr;
+    EXPECT_EQ(c.Shallow ? DXFILE_OK : DXFILEERR_PARSEERROR, e->GetNextDataObject(&d));
+    if (d) d->Release();
+    e->Release();
+  }
+}
+
+// Compressed bodies: blocks past the declared size are not inflated, and a
+// declared size beyond any model is not read at all.
+TEST(XFileReader, CompressedBodiesStopAtTheirDeclaredSize) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> file;
+    bool whole;
+    size_t inflated;
+  } cases[] = {
+      {"4 blocks as declared", hostile::ZeroBlocksMsZip(4, 16 + 4 * 32768), true, 4 * 32768},
+      {"2000 blocks declaring 2", hostile::ZeroBlocksMsZip(2000, 16 + 2 * 32768), false, 2 * 32768},
+      {"declared within a block", hostile::ZeroBlocksMsZip(3, 16 + 40000), false, 32768},
+      {"declared beyond any model", hostile::ZeroBlocksMsZip(3, 0xFFFFFFFFu), false, 0},
+      {"declared smaller than the header", hostile::ZeroBlocksMsZip(3, 15), false, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> out;
+    EXPECT_EQ(c.whole, xfile::InflateMsZip(c.file.data() + 16, c.file.size() - 16, out)) << c.what;
+    EXPECT_EQ(c.inflated, out.size()) << c.what;
+    EXPECT_LE(out.capacity(), std::max<size_t>(c.inflated, 16 * c.file.size())) << c.what;
   }
 }
 

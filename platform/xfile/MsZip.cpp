@@ -16,10 +16,13 @@ bool InflateMsZip(const uint8_t* p, size_t n, std::vector<uint8_t>& out) {
   uint32_t total = ReadU32(p);
   p += 4;
   n -= 4;
+  // The declared size counts the 16-byte header too.
+  if (total < 16 || total - 16 > kMaxInflatedBytes) return false;
+  const size_t declared = total - 16;
   // The header's size is only a claim: room for what the data plausibly
   // gives, growing from there, so that a few bytes cannot make it reserve
   // megabytes.
-  out.reserve(std::min<size_t>(total, 16 * n));
+  out.reserve(std::min<size_t>(declared, 16 * n));
   z_stream z{};
   if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return false;
   bool ok = true;
@@ -31,6 +34,9 @@ bool InflateMsZip(const uint8_t* p, size_t n, std::vector<uint8_t>& out) {
     p += 4;
     n -= 4;
     if (packed < 2 || packed > n || p[0] != 'C' || p[1] != 'K') { ok = false; break; }
+    // Blocks beyond the declared size are malformed data: a few bytes of
+    // each may stand for 32 KB of output.
+    if (plain > declared - out.size()) { ok = false; break; }
     inflateReset(&z);
     if (!out.empty()) {
       size_t dict = std::min<size_t>(out.size(), 32768);
@@ -43,14 +49,16 @@ bool InflateMsZip(const uint8_t* p, size_t n, std::vector<uint8_t>& out) {
     z.avail_out = plain;
     int r = inflate(&z, Z_FINISH);
     size_t produced = plain - z.avail_out;
+    // Growth never goes past the declared size.
+    if (out.size() + produced > out.capacity())
+      out.reserve(std::min(declared, std::max(out.size() + produced, 2 * out.capacity())));
     out.insert(out.end(), block.begin(), block.begin() + long(produced));
     if (r != Z_STREAM_END || produced != plain) { ok = false; break; }
     p += packed;
     n -= packed;
   }
   inflateEnd(&z);
-  // The declared size counts the 16-byte header too.
-  return ok && uint64_t(out.size()) + 16 == total;
+  return ok && out.size() == declared;
 }
 
 }  // namespace xfile

@@ -5,7 +5,11 @@
 
 namespace xfile {
 
-void TemplateSet::Add(const Template& t) { byName_[t.Name] = std::make_shared<const Template>(t); }
+void TemplateSet::Add(const Template& t) {
+  byName_[t.Name] = std::make_shared<const Template>(t);
+  auto [it, added] = byFoldedName_.emplace(win32::LowerAscii(t.Name), t.Name);
+  if (!added && t.Name < it->second) it->second = t.Name;
+}
 
 const Template* TemplateSet::FindExact(const std::string& name) const {
   auto it = byName_.find(name);
@@ -22,9 +26,8 @@ const Template* TemplateSet::Find(const std::string& name) const {
   if (const Template* exact = FindExact(name)) return exact;
   // Some exporters write template names in another letter case
   // ("TextureFileName").
-  for (const auto& [key, value] : byName_)
-    if (win32::EqualIgnoringCase(key, name)) return value.get();
-  return nullptr;
+  auto folded = byFoldedName_.find(win32::LowerAscii(name));
+  return folded == byFoldedName_.end() ? nullptr : FindExact(folded->second);
 }
 
 namespace {

@@ -46,6 +46,9 @@ class TemplateSet {
 
  private:
   std::map<std::string, std::shared_ptr<const Template>> byName_;
+  // Lower-case name to the first of byName_'s names that folds to it: a
+  // lookup in another letter case costs no walk over every template.
+  std::map<std::string, std::string> byFoldedName_;
 };
 
 struct DataNode;

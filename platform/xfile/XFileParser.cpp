@@ -13,6 +13,12 @@ namespace {
 
 constexpr int kMaxNesting = 128;
 constexpr int kMaxTemplateDepth = 16;
+// Work allowed per byte of the body, and for any file: a member of a
+// template that reads nothing costs no byte, so without a budget a few
+// declarations multiply into unbounded work. Real files spend about one
+// unit for every few bytes.
+constexpr uint64_t kWorkPerByte = 16;
+constexpr uint64_t kWorkForAnyFile = 4096;
 
 bool IsSeparator(int type) { return type == T_COMMA || type == T_SEMICOLON; }
 
@@ -35,7 +41,7 @@ const PrimitiveName kPrimitives[] = {
 class Parser {
  public:
   Parser(Tokenizer& tokens, Document& doc, const TemplateSet* standard)
-      : t_(tokens), doc_(doc), standard_(standard) {}
+      : t_(tokens), doc_(doc), standard_(standard), work_(kWorkPerByte * tokens.Remaining() + kWorkForAnyFile) {}
 
   HRESULT Run() {
     for (;;) {
@@ -62,6 +68,14 @@ class Parser {
 
  private:
   bool Expect(int type) { return t_.Next().Type == type; }
+
+  // Every member read and every array element costs a unit; a file that
+  // asks for more than its size allows is malformed.
+  bool Spend(uint64_t units) {
+    if (units > work_) return false;
+    work_ -= units;
+    return true;
+  }
 
   bool ReadName(std::string& out) {
     Token tok = t_.Next();
@@ -284,6 +298,7 @@ class Parser {
     if (tmpl.SizedByMembers) counts_.resize(countsBase + tmpl.Members.size());
     for (size_t index = 0; index < tmpl.Members.size(); ++index) {
       const TemplateMember& m = tmpl.Members[index];
+      if (!Spend(1)) return false;
       size_t start = used_;
       // Looked up once for the whole array; null when it cannot be read.
       const Template* sub = nullptr;
@@ -309,6 +324,8 @@ class Parser {
           // list already read): a larger count is a lie.
           if (total > t_.Remaining() + listLeft_ + 1) return false;
         }
+        // Elements of a template that reads nothing take no byte.
+        if (!Spend(total)) return false;
         for (uint64_t i = 0; i < total; ++i) {
           if (m.Kind == MemberKind::Template ? !sub || !ReadMembers(*sub, node, depth + 1, nullptr)
                                              : !ReadValue(m, node, nullptr))
@@ -412,6 +429,7 @@ class Parser {
   Tokenizer& t_;
   Document& doc_;
   const TemplateSet* standard_;
+  uint64_t work_;  // units left for the rest of the file
   const uint8_t* list_ = nullptr;
   uint32_t listLeft_ = 0;
   std::vector<uint32_t> counts_;
