@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -41,6 +42,18 @@ bool ValidFilter(DWORD filter) {
 D3DFORMAT NaturalFormat(D3DFORMAT fileFormat) {
   if (fileFormat == D3DFMT_R8G8B8) return D3DFMT_X8R8G8B8;
   return fileFormat;
+}
+
+// A picture refused for its size is named on stderr: the game goes on
+// without the texture and would otherwise give no word why.
+bool Decode(const char* source, const uint8_t* data, size_t size, ArgbImage& image, D3DXIMAGE_INFO& info) {
+  if (d3dxtex::DecodeImageFile(data, size, image, info)) return true;
+  if (d3dxtex::TooLargeToDecode(info)) {
+    std::fprintf(stderr, "%s: a picture of %u x %u pixels is refused; textures are made from at most %llu pixels\n",
+                 source, info.Width, info.Height, static_cast<unsigned long long>(d3dxtex::kMaxImagePixels));
+    std::fflush(stderr);
+  }
+  return false;
 }
 
 HRESULT FillLevel(IDirect3DTexture8* texture, UINT level, D3DFORMAT format, const ArgbImage& image) {
@@ -124,7 +137,7 @@ HRESULT WINAPI D3DXCreateTextureFromFileExA(LPDIRECT3DDEVICE8 device, LPCSTR src
   ArgbImage image;
   D3DXIMAGE_INFO info;
   if (!win32::ReadWholeFile(srcFile, bytes, kMaxFileBytes) ||
-      !d3dxtex::DecodeImageFile(bytes.data(), bytes.size(), image, info))
+      !Decode(srcFile, bytes.data(), bytes.size(), image, info))
     return D3DXERR_INVALIDDATA;
   std::vector<uint8_t>().swap(bytes);
   return MakeTexture(device, image, info, width, height, mipLevels, usage, format, pool, filter, mipFilter, colorKey,
@@ -141,7 +154,7 @@ HRESULT WINAPI D3DXCreateTextureFromFileInMemoryEx(LPDIRECT3DDEVICE8 device, LPC
   if (!device || !srcData || !ValidFilter(filter) || !ValidFilter(mipFilter)) return D3DERR_INVALIDCALL;
   ArgbImage image;
   D3DXIMAGE_INFO info;
-  if (!d3dxtex::DecodeImageFile(static_cast<const uint8_t*>(srcData), srcDataSize, image, info))
+  if (!Decode("picture in memory", static_cast<const uint8_t*>(srcData), srcDataSize, image, info))
     return D3DXERR_INVALIDDATA;
   return MakeTexture(device, image, info, width, height, mipLevels, usage, format, pool, filter, mipFilter, colorKey,
                      srcInfo, texture);

@@ -6,9 +6,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 #include "IgnoreCase.h"
@@ -37,27 +46,14 @@ struct Line {
 
 struct Profile {
   std::vector<Line> lines;
-  bool exists = false;
-  // False when the file is there but could not be read whole: a write must
-  // then leave it alone rather than replace it with what little was read.
+  // False when the file is there but could not be read whole, or is too
+  // large to be a settings file: a write must then leave it alone rather
+  // than replace it with what little was read.
   bool readable = true;
   std::string newline = "\r\n";
 
-  static Profile Load(const std::string& path) {
+  static Profile Parse(const std::string& data) {
     Profile profile;
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-      profile.readable = errno == ENOENT;
-      return profile;
-    }
-    std::string data;
-    char chunk[4096];
-    ssize_t n;
-    while ((n = read(fd, chunk, sizeof chunk)) > 0 || (n < 0 && errno == EINTR))
-      if (n > 0) data.append(chunk, size_t(n));
-    if (n < 0) profile.readable = false;
-    close(fd);
-    profile.exists = true;
     if (data.find("\r\n") == std::string::npos && data.find('\n') != std::string::npos) profile.newline = "\n";
 
     size_t start = 0;
@@ -174,7 +170,152 @@ std::string HostProfilePath(LPCSTR fileName) { return MapWindowsPath(fileName); 
 
 bool HasLineBreak(const char* text) { return text && std::strpbrk(text, "\r\n"); }
 
+// ---- Parsed files, kept until they change ------------------------------------
+//
+// The game reads its settings a dozen times at start-up; each read used to
+// read and split the whole file again. A file is parsed once per change: a
+// read whose file still has the identity, size and times it had is answered
+// from the parse. A file changed within kRacyNanoseconds of being read may
+// change again without its times showing it, so until it is older than that
+// its bytes are read and compared (cheap beside parsing).
+
+constexpr int64_t kRacyNanoseconds = 2'000'000'000;
+// Far beyond any settings file: larger ones are damaged, not read.
+constexpr off_t kMaxProfileBytes = 4 << 20;
+constexpr size_t kMaxCachedFiles = 8;
+
+struct FileStamp {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  int64_t modified = 0, changed = 0;  // nanoseconds
+  bool operator==(const FileStamp& other) const {
+    return device == other.device && inode == other.inode && size == other.size && modified == other.modified &&
+           changed == other.changed;
+  }
+};
+
+int64_t Nanoseconds(const timespec& time) { return int64_t(time.tv_sec) * 1'000'000'000 + time.tv_nsec; }
+
+FileStamp StampOf(const struct stat& info) {
+  return {info.st_dev, info.st_ino, info.st_size, Nanoseconds(info.st_mtim), Nanoseconds(info.st_ctim)};
+}
+
+int64_t Now() {
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  return Nanoseconds(now);
+}
+
+struct ParsedFile {
+  FileStamp stamp;
+  bool settled = false;  // its times were old enough when it was read to show any later change
+  std::string text;
+  std::shared_ptr<const Profile> profile;
+};
+
+std::mutex cacheLock;
+std::map<std::string, ParsedFile> parsedFiles;
+unsigned parseCount = 0;
+
+std::shared_ptr<const Profile> Unreadable() {
+  auto profile = std::make_shared<Profile>();
+  profile->readable = false;
+  return profile;
+}
+
+void ReportOversized(const std::string& path, off_t size) {
+  std::fprintf(stderr, "%s: settings file of %lld bytes is larger than %lld; treated as damaged, nothing read or written\n",
+               path.c_str(), static_cast<long long>(size), static_cast<long long>(kMaxProfileBytes));
+  std::fflush(stderr);
+}
+
+// Reads the file at most kMaxProfileBytes + 1 far; false when a read fails.
+bool ReadUpToLimit(int fd, std::string& data) {
+  char chunk[65536];
+  ssize_t n;
+  while (off_t(data.size()) <= kMaxProfileBytes) {
+    n = read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    data.append(chunk, size_t(n));
+  }
+  return true;
+}
+
+// The file as it stands now, parsed; an empty profile when it is missing,
+// an unreadable one (which writes leave alone) when it cannot be read or is
+// beyond kMaxProfileBytes. Called with cacheLock held.
+std::shared_ptr<const Profile> CurrentProfile(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) {
+    parsedFiles.erase(path);
+    if (errno == ENOENT) return std::make_shared<Profile>();
+    return Unreadable();
+  }
+  auto cached = parsedFiles.find(path);
+  const FileStamp stamp = StampOf(info);
+  if (cached != parsedFiles.end() && cached->second.stamp == stamp &&
+      (cached->second.settled || !cached->second.profile->readable))
+    return cached->second.profile;
+
+  const int64_t readAt = Now();
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Unreadable();
+  std::string data;
+  bool ok = fstat(fd, &info) == 0;
+  if (ok && info.st_size <= kMaxProfileBytes) ok = ReadUpToLimit(fd, data);
+  close(fd);
+  if (!ok) return Unreadable();
+
+  ParsedFile parsed;
+  parsed.stamp = StampOf(info);
+  parsed.settled = readAt - parsed.stamp.modified > kRacyNanoseconds && readAt - parsed.stamp.changed > kRacyNanoseconds;
+  if (info.st_size > kMaxProfileBytes || off_t(data.size()) > kMaxProfileBytes) {
+    // Said once for each state of the file, not at every read.
+    bool said = cached != parsedFiles.end() && cached->second.stamp == parsed.stamp;
+    if (!said) ReportOversized(path, std::max<off_t>(info.st_size, off_t(data.size())));
+    parsed.profile = Unreadable();
+  } else if (cached != parsedFiles.end() && cached->second.profile->readable && cached->second.text == data) {
+    parsed.profile = cached->second.profile;
+    parsed.text = std::move(data);
+  } else {
+    ++parseCount;
+    parsed.profile = std::make_shared<const Profile>(Profile::Parse(data));
+    parsed.text = std::move(data);
+  }
+  if (cached == parsedFiles.end() && parsedFiles.size() >= kMaxCachedFiles) parsedFiles.clear();
+  return (parsedFiles[path] = std::move(parsed)).profile;
+}
+
+// Replaces the file with the profile's text and keeps that as its parse.
+// Called with cacheLock held.
+bool StoreProfile(const std::string& path, Profile profile) {
+  std::string text = profile.Text();
+  if (!ReplaceFileContents(path, text)) {
+    parsedFiles.erase(path);
+    return false;
+  }
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) {
+    parsedFiles.erase(path);
+    return true;
+  }
+  ParsedFile& parsed = parsedFiles[path];
+  parsed.stamp = StampOf(info);
+  parsed.settled = false;  // just written: the next read compares the bytes
+  parsed.text = std::move(text);
+  parsed.profile = std::make_shared<const Profile>(std::move(profile));
+  return true;
+}
+
 }  // namespace
+
+unsigned ProfileParseCount() {
+  std::lock_guard<std::mutex> guard(cacheLock);
+  return parseCount;
+}
 
 bool ReplaceFileContents(const std::string& path, const std::string& text,
                          const std::function<bool()>& beforeRename) {
@@ -230,7 +371,10 @@ bool ReplaceFileContents(const std::string& path, const std::string& text,
 DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, DWORD size,
                                LPCSTR fileName) {
   if (!buffer || size == 0) return 0;
-  Profile profile = fileName ? Profile::Load(HostProfilePath(fileName)) : Profile();
+  std::lock_guard<std::mutex> guard(cacheLock);
+  std::shared_ptr<const Profile> current =
+      fileName ? CurrentProfile(HostProfilePath(fileName)) : std::make_shared<const Profile>();
+  const Profile& profile = *current;
   if (!section) {
     std::vector<std::string> names;
     for (const Line& line : profile.lines)
@@ -255,8 +399,9 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, 
 
 UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR fileName) {
   if (!section || !key || !fileName) return UINT(defaultValue);
-  Profile profile = Profile::Load(HostProfilePath(fileName));
-  const Line* line = profile.FindKey(section, key);
+  std::lock_guard<std::mutex> guard(cacheLock);
+  std::shared_ptr<const Profile> profile = CurrentProfile(HostProfilePath(fileName));
+  const Line* line = profile->FindKey(section, key);
   if (!line || line->value.empty()) return UINT(defaultValue);
   UINT number = 0;  // wraps like the 32-bit original on absurdly long digit runs
   for (const char* p = line->value.c_str(); *p >= '0' && *p <= '9'; ++p) number = number * 10 + UINT(*p - '0');
@@ -269,8 +414,10 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
   if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value)) return FALSE;
   if (std::strchr(section, ']') || (key && std::strchr(key, '='))) return FALSE;
   std::string path = HostProfilePath(fileName);
-  Profile profile = Profile::Load(path);
-  if (!profile.readable) return FALSE;
+  std::lock_guard<std::mutex> guard(cacheLock);
+  std::shared_ptr<const Profile> current = CurrentProfile(path);
+  if (!current->readable) return FALSE;
+  Profile profile = *current;
   auto& lines = profile.lines;
   size_t header, last;
   profile.FindSection(section, header, last);
@@ -286,7 +433,7 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
           break;
         }
     }
-    return ReplaceFileContents(path, profile.Text());
+    return StoreProfile(path, std::move(profile));
   }
 
   Line entry;
@@ -296,8 +443,10 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
     Line title;
     title.text = "[" + std::string(section) + "]";
     title.end = profile.newline;
+    Profile::Classify(title);
     lines.push_back(title);
     entry.text = std::string(key) + "=" + value;
+    Profile::Classify(entry);
     lines.push_back(entry);
   } else {
     size_t insertAt = header + 1;
@@ -305,6 +454,7 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
     for (size_t i = header + 1; i < last; ++i) {
       if (lines[i].isKey && win32::EqualIgnoringCase(lines[i].name, key)) {
         lines[i].text = lines[i].name + "=" + value;  // the key keeps its own spelling
+        Profile::Classify(lines[i]);  // the kept parse reads as the file would
         replaced = true;
         break;
       }
@@ -313,8 +463,9 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
     if (!replaced) {
       if (insertAt > 0 && !EndsLine(lines[insertAt - 1])) lines[insertAt - 1].end = profile.newline;
       entry.text = std::string(key) + "=" + value;
+      Profile::Classify(entry);
       lines.insert(lines.begin() + long(insertAt), entry);
     }
   }
-  return ReplaceFileContents(path, profile.Text());
+  return StoreProfile(path, std::move(profile));
 }
