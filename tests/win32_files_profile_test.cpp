@@ -214,10 +214,10 @@ TEST_F(Profile, ParsesAFileOncePerChange) {
   EXPECT_EQ(Read("S999", "k", "", "game.ini"), "v");
   EXPECT_EQ(ProfileParseCount() - before, 1u) << "read once for every read after the first";
 
-  // Our own write is known without reading the file again.
+  // Our own write is parsed as it is written, not again when it is read.
   ASSERT_TRUE(WritePrivateProfileStringA("Game", "Difficulty", "2", "game.ini"));
-  EXPECT_EQ(GetPrivateProfileIntA("Game", "Difficulty", 7, "game.ini"), 2u);
-  EXPECT_EQ(ProfileParseCount() - before, 1u);
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(GetPrivateProfileIntA("Game", "Difficulty", 7, "game.ini"), 2u);
+  EXPECT_EQ(ProfileParseCount() - before, 2u);
 
   // Someone else's edit of the same size in the same instant, and one whose
   // times were put back, are both seen.

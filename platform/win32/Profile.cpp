@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -27,24 +28,27 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-std::string Trim(const std::string& text) {
+std::string_view Trim(std::string_view text) {
   size_t first = 0, last = text.size();
   while (first < last && IsBlank(text[first])) ++first;
   while (last > first && IsBlank(text[last - 1])) --last;
   return text.substr(first, last - first);
 }
 
-// One line of the file as it stands, with its own line end.
+// One line of the file as ranges of its text: the line, its own line end
+// after it, and the section or key name and the value inside it. Ranges
+// rather than copies keep a parse small: a damaged file of a hundred
+// thousand lines costs a few megabytes, not tens.
 struct Line {
-  std::string text;
-  std::string end;
+  uint32_t start = 0, length = 0, endLength = 0;
+  uint32_t nameStart = 0, nameLength = 0;
+  uint32_t valueStart = 0, valueLength = 0;
   bool isSection = false;
   bool isKey = false;
-  std::string name;  // section or key name, blanks trimmed
-  std::string value;
 };
 
 struct Profile {
+  std::string text;
   std::vector<Line> lines;
   // False when the file is there but could not be read whole, or is too
   // large to be a settings file: a write must then leave it alone rather
@@ -52,56 +56,78 @@ struct Profile {
   bool readable = true;
   std::string newline = "\r\n";
 
-  static Profile Parse(const std::string& data) {
+  static Profile Parse(std::string data) {
     Profile profile;
-    if (data.find("\r\n") == std::string::npos && data.find('\n') != std::string::npos) profile.newline = "\n";
-
+    profile.text = std::move(data);
+    const std::string& text = profile.text;
+    if (text.find("\r\n") == std::string::npos && text.find('\n') != std::string::npos) profile.newline = "\n";
+    profile.lines.reserve(size_t(std::count(text.begin(), text.end(), '\n')) + 1);
     size_t start = 0;
-    while (start < data.size()) {
-      size_t end = data.find('\n', start);
+    while (start < text.size()) {
+      size_t end = text.find('\n', start);
       Line line;
+      line.start = uint32_t(start);
       if (end == std::string::npos) {
-        line.text = data.substr(start);
-        start = data.size();
+        line.length = uint32_t(text.size() - start);
+        start = text.size();
       } else {
-        line.text = data.substr(start, end - start);
-        line.end = "\n";
+        line.length = uint32_t(end - start);
+        line.endLength = 1;
         start = end + 1;
       }
-      if (!line.text.empty() && line.text.back() == '\r') {
-        line.text.pop_back();
-        line.end = "\r" + line.end;
+      if (line.length > 0 && text[line.start + line.length - 1] == '\r') {
+        --line.length;
+        ++line.endLength;
       }
-      Classify(line);
+      profile.Classify(line);
       profile.lines.push_back(line);
     }
     return profile;
   }
 
-  static void Classify(Line& line) {
-    std::string trimmed = Trim(line.text);
+  void Classify(Line& line) const {
+    const std::string_view whole = LineText(line);
+    const std::string_view trimmed = Trim(whole);
+    auto at = [&](std::string_view part) { return uint32_t(part.data() - text.data()); };
     if (!trimmed.empty() && trimmed[0] == '[') {
       size_t close = trimmed.find(']');
+      std::string_view name = Trim(trimmed.substr(1, close == std::string::npos ? std::string::npos : close - 1));
       line.isSection = true;
-      line.name = Trim(trimmed.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+      line.nameStart = at(name);
+      line.nameLength = uint32_t(name.size());
       return;
     }
-    size_t equals = line.text.find('=');
+    size_t equals = whole.find('=');
     if (equals == std::string::npos) return;
-    line.isKey = true;
-    line.name = Trim(line.text.substr(0, equals));
-    std::string value = Trim(line.text.substr(equals + 1));
+    std::string_view name = Trim(whole.substr(0, equals));
+    std::string_view value = Trim(whole.substr(equals + 1));
     if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
       value = value.substr(1, value.size() - 2);
-    line.value = value;
+    line.isKey = true;
+    line.nameStart = at(name);
+    line.nameLength = uint32_t(name.size());
+    line.valueStart = at(value);
+    line.valueLength = uint32_t(value.size());
   }
+
+  std::string_view LineText(const Line& line) const { return std::string_view(text).substr(line.start, line.length); }
+  std::string_view Name(const Line& line) const { return std::string_view(text).substr(line.nameStart, line.nameLength); }
+  std::string_view Value(const Line& line) const {
+    return std::string_view(text).substr(line.valueStart, line.valueLength);
+  }
+  // Where line i starts in the text; the text's end for the line after the last.
+  size_t Begin(size_t i) const { return i < lines.size() ? lines[i].start : text.size(); }
+  // Whether a line written after this one starts a line of its own: the
+  // last line of a file may have no line end, or a lone CR, which ends no
+  // line.
+  bool EndsLine(const Line& line) const { return line.endLength > 0 && text[line.start + line.length + line.endLength - 1] == '\n'; }
 
   // [first, last) of the section's lines after its header; first == npos
   // when the section is missing.
   void FindSection(const char* section, size_t& header, size_t& last) const {
     header = std::string::npos;
     for (size_t i = 0; i < lines.size(); ++i)
-      if (lines[i].isSection && win32::EqualIgnoringCase(lines[i].name, section)) {
+      if (lines[i].isSection && win32::EqualIgnoringCase(Name(lines[i]), section)) {
         header = i;
         break;
       }
@@ -119,20 +145,10 @@ struct Profile {
     FindSection(section, header, last);
     if (header == std::string::npos) return nullptr;
     for (size_t i = header + 1; i < last; ++i)
-      if (lines[i].isKey && win32::EqualIgnoringCase(lines[i].name, key)) return &lines[i];
+      if (lines[i].isKey && win32::EqualIgnoringCase(Name(lines[i]), key)) return &lines[i];
     return nullptr;
   }
-
-  std::string Text() const {
-    std::string text;
-    for (const Line& line : lines) text += line.text + line.end;
-    return text;
-  }
 };
-
-// Whether a line written after this one starts a line of its own: the last
-// line of a file may have no line end, or a lone CR, which ends no line.
-bool EndsLine(const Line& line) { return !line.end.empty() && line.end.back() == '\n'; }
 
 // Copies a list of names, each NUL-terminated, ended by a second NUL.
 DWORD CopyList(const std::vector<std::string>& names, LPSTR buffer, DWORD size) {
@@ -159,7 +175,7 @@ DWORD CopyList(const std::vector<std::string>& names, LPSTR buffer, DWORD size) 
   return used;
 }
 
-DWORD CopyValue(const std::string& value, LPSTR buffer, DWORD size) {
+DWORD CopyValue(std::string_view value, LPSTR buffer, DWORD size) {
   DWORD length = DWORD(std::min<size_t>(value.size(), size - 1));
   std::memcpy(buffer, value.data(), length);
   buffer[length] = 0;
@@ -210,13 +226,17 @@ int64_t Now() {
 struct ParsedFile {
   FileStamp stamp;
   bool settled = false;  // its times were old enough when it was read to show any later change
-  std::string text;
   std::shared_ptr<const Profile> profile;
 };
 
 std::mutex cacheLock;
 std::map<std::string, ParsedFile> parsedFiles;
 unsigned parseCount = 0;
+
+std::shared_ptr<const Profile> Parsed(std::string text) {
+  ++parseCount;
+  return std::make_shared<const Profile>(Profile::Parse(std::move(text)));
+}
 
 std::shared_ptr<const Profile> Unreadable() {
   auto profile = std::make_shared<Profile>();
@@ -233,9 +253,8 @@ void ReportOversized(const std::string& path, off_t size) {
 // Reads the file at most kMaxProfileBytes + 1 far; false when a read fails.
 bool ReadUpToLimit(int fd, std::string& data) {
   char chunk[65536];
-  ssize_t n;
   while (off_t(data.size()) <= kMaxProfileBytes) {
-    n = read(fd, chunk, sizeof chunk);
+    ssize_t n = read(fd, chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
     if (n == 0) break;
@@ -251,12 +270,11 @@ std::shared_ptr<const Profile> CurrentProfile(const std::string& path) {
   struct stat info;
   if (stat(path.c_str(), &info) != 0) {
     parsedFiles.erase(path);
-    if (errno == ENOENT) return std::make_shared<Profile>();
+    if (errno == ENOENT) return std::make_shared<const Profile>();
     return Unreadable();
   }
   auto cached = parsedFiles.find(path);
-  const FileStamp stamp = StampOf(info);
-  if (cached != parsedFiles.end() && cached->second.stamp == stamp &&
+  if (cached != parsedFiles.end() && cached->second.stamp == StampOf(info) &&
       (cached->second.settled || !cached->second.profile->readable))
     return cached->second.profile;
 
@@ -265,7 +283,10 @@ std::shared_ptr<const Profile> CurrentProfile(const std::string& path) {
   if (fd < 0) return Unreadable();
   std::string data;
   bool ok = fstat(fd, &info) == 0;
-  if (ok && info.st_size <= kMaxProfileBytes) ok = ReadUpToLimit(fd, data);
+  if (ok && info.st_size <= kMaxProfileBytes) {
+    data.reserve(size_t(info.st_size) + 1);
+    ok = ReadUpToLimit(fd, data);
+  }
   close(fd);
   if (!ok) return Unreadable();
 
@@ -277,36 +298,27 @@ std::shared_ptr<const Profile> CurrentProfile(const std::string& path) {
     bool said = cached != parsedFiles.end() && cached->second.stamp == parsed.stamp;
     if (!said) ReportOversized(path, std::max<off_t>(info.st_size, off_t(data.size())));
     parsed.profile = Unreadable();
-  } else if (cached != parsedFiles.end() && cached->second.profile->readable && cached->second.text == data) {
+  } else if (cached != parsedFiles.end() && cached->second.profile->readable && cached->second.profile->text == data) {
     parsed.profile = cached->second.profile;
-    parsed.text = std::move(data);
   } else {
-    ++parseCount;
-    parsed.profile = std::make_shared<const Profile>(Profile::Parse(data));
-    parsed.text = std::move(data);
+    parsed.profile = Parsed(std::move(data));
   }
   if (cached == parsedFiles.end() && parsedFiles.size() >= kMaxCachedFiles) parsedFiles.clear();
   return (parsedFiles[path] = std::move(parsed)).profile;
 }
 
-// Replaces the file with the profile's text and keeps that as its parse.
-// Called with cacheLock held.
-bool StoreProfile(const std::string& path, Profile profile) {
-  std::string text = profile.Text();
-  if (!ReplaceFileContents(path, text)) {
+// Replaces the file with the text and keeps its parse. Called with
+// cacheLock held.
+bool StoreProfile(const std::string& path, std::string text) {
+  struct stat info;
+  if (!ReplaceFileContents(path, text) || stat(path.c_str(), &info) != 0) {
     parsedFiles.erase(path);
     return false;
-  }
-  struct stat info;
-  if (stat(path.c_str(), &info) != 0) {
-    parsedFiles.erase(path);
-    return true;
   }
   ParsedFile& parsed = parsedFiles[path];
   parsed.stamp = StampOf(info);
   parsed.settled = false;  // just written: the next read compares the bytes
-  parsed.text = std::move(text);
-  parsed.profile = std::make_shared<const Profile>(std::move(profile));
+  parsed.profile = Parsed(std::move(text));
   return true;
 }
 
@@ -378,7 +390,7 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, 
   if (!section) {
     std::vector<std::string> names;
     for (const Line& line : profile.lines)
-      if (line.isSection) names.push_back(line.name);
+      if (line.isSection) names.emplace_back(profile.Name(line));
     return CopyList(names, buffer, size);
   }
   if (!key) {
@@ -387,10 +399,10 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, 
     profile.FindSection(section, header, last);
     if (header != std::string::npos)
       for (size_t i = header + 1; i < last; ++i)
-        if (profile.lines[i].isKey) names.push_back(profile.lines[i].name);
+        if (profile.lines[i].isKey) names.emplace_back(profile.Name(profile.lines[i]));
     return CopyList(names, buffer, size);
   }
-  if (const Line* line = profile.FindKey(section, key)) return CopyValue(line->value, buffer, size);
+  if (const Line* line = profile.FindKey(section, key)) return CopyValue(profile.Value(*line), buffer, size);
   // Windows drops the blanks at the end of the default.
   std::string fallback = defaultValue ? defaultValue : "";
   while (!fallback.empty() && IsBlank(fallback.back())) fallback.pop_back();
@@ -402,9 +414,12 @@ UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR 
   std::lock_guard<std::mutex> guard(cacheLock);
   std::shared_ptr<const Profile> profile = CurrentProfile(HostProfilePath(fileName));
   const Line* line = profile->FindKey(section, key);
-  if (!line || line->value.empty()) return UINT(defaultValue);
+  if (!line || line->valueLength == 0) return UINT(defaultValue);
   UINT number = 0;  // wraps like the 32-bit original on absurdly long digit runs
-  for (const char* p = line->value.c_str(); *p >= '0' && *p <= '9'; ++p) number = number * 10 + UINT(*p - '0');
+  for (char c : profile->Value(*line)) {
+    if (c < '0' || c > '9') break;
+    number = number * 10 + UINT(c - '0');
+  }
   return number;
 }
 
@@ -417,55 +432,46 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
   std::lock_guard<std::mutex> guard(cacheLock);
   std::shared_ptr<const Profile> current = CurrentProfile(path);
   if (!current->readable) return FALSE;
-  Profile profile = *current;
-  auto& lines = profile.lines;
+  const Profile& profile = *current;
+  const std::string& text = profile.text;
+  const auto& lines = profile.lines;
   size_t header, last;
   profile.FindSection(section, header, last);
+  // The new text: the old one with lines taken out, put in or replaced.
+  auto spliced = [&](size_t from, size_t to, const std::string& with) {
+    return text.substr(0, from) + with + text.substr(to);
+  };
 
   if (!key || !value) {
     if (header == std::string::npos) return TRUE;  // nothing to delete
-    if (!key) {
-      lines.erase(lines.begin() + long(header), lines.begin() + long(last));
-    } else {
-      for (size_t i = header + 1; i < last; ++i)
-        if (lines[i].isKey && win32::EqualIgnoringCase(lines[i].name, key)) {
-          lines.erase(lines.begin() + long(i));
-          break;
-        }
-    }
-    return StoreProfile(path, std::move(profile));
+    if (!key) return StoreProfile(path, spliced(profile.Begin(header), profile.Begin(last), ""));
+    for (size_t i = header + 1; i < last; ++i)
+      if (lines[i].isKey && win32::EqualIgnoringCase(profile.Name(lines[i]), key))
+        return StoreProfile(path, spliced(profile.Begin(i), profile.Begin(i + 1), ""));
+    return StoreProfile(path, text);
   }
 
-  Line entry;
-  entry.end = profile.newline;
+  const std::string entry = std::string(key) + "=" + value + profile.newline;
   if (header == std::string::npos) {
-    if (!lines.empty() && !EndsLine(lines.back())) lines.back().end = profile.newline;
-    Line title;
-    title.text = "[" + std::string(section) + "]";
-    title.end = profile.newline;
-    Profile::Classify(title);
-    lines.push_back(title);
-    entry.text = std::string(key) + "=" + value;
-    Profile::Classify(entry);
-    lines.push_back(entry);
-  } else {
-    size_t insertAt = header + 1;
-    bool replaced = false;
-    for (size_t i = header + 1; i < last; ++i) {
-      if (lines[i].isKey && win32::EqualIgnoringCase(lines[i].name, key)) {
-        lines[i].text = lines[i].name + "=" + value;  // the key keeps its own spelling
-        Profile::Classify(lines[i]);  // the kept parse reads as the file would
-        replaced = true;
-        break;
-      }
-      if (!Trim(lines[i].text).empty()) insertAt = i + 1;
+    // After the last line, which gets a line end of its own if it has none.
+    size_t at = text.size();
+    std::string lead;
+    if (!lines.empty() && !profile.EndsLine(lines.back())) {
+      at = lines.back().start + lines.back().length;
+      lead = profile.newline;
     }
-    if (!replaced) {
-      if (insertAt > 0 && !EndsLine(lines[insertAt - 1])) lines[insertAt - 1].end = profile.newline;
-      entry.text = std::string(key) + "=" + value;
-      Profile::Classify(entry);
-      lines.insert(lines.begin() + long(insertAt), entry);
-    }
+    return StoreProfile(path, spliced(at, text.size(), lead + "[" + section + "]" + profile.newline + entry));
   }
-  return StoreProfile(path, std::move(profile));
+  size_t insertAt = header + 1;
+  for (size_t i = header + 1; i < last; ++i) {
+    const Line& line = lines[i];
+    if (line.isKey && win32::EqualIgnoringCase(profile.Name(line), key))  // the key keeps its own spelling
+      return StoreProfile(path, spliced(line.start, line.start + line.length,
+                                        std::string(profile.Name(line)) + "=" + value));
+    if (!Trim(profile.LineText(line)).empty()) insertAt = i + 1;
+  }
+  const Line& before = lines[insertAt - 1];
+  if (profile.EndsLine(before)) return StoreProfile(path, spliced(profile.Begin(insertAt), profile.Begin(insertAt), entry));
+  // Only the last line can lack a line end: it gets one before the entry.
+  return StoreProfile(path, spliced(before.start + before.length, text.size(), profile.newline + entry));
 }
