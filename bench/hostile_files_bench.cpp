@@ -1,13 +1,14 @@
-// Hostile files of the shapes that once took gigabytes or seconds: a small
+// Hostile files of the shapes that once took gigabytes or seconds: a 4 MB
 // run-length TGA declaring 16384 x 16384 pixels, a 50 MB score table of
-// four-byte pairs, and a 1.5 MB settings file of 100,000 sections read the
-// twelve times the game reads it at start-up.
+// four-byte pairs, and a settings file of 100,000 sections (1.4 MB) read
+// the twelve times the game reads it at start-up.
 //
 // Each case builds its file on disk, then runs the load once in a forked
-// child: the time is the child's own wall-clock time of the load, and the
-// peak memory is the child's ru_maxrss as wait4 reports it (the whole
-// child, so it includes what the process held when it forked; that
-// baseline is reported beside it). A child gets a minute and,
+// child. The time is the child's own wall-clock time of the load; its CPU
+// time, start-up to exit, is reported beside it as child_cpu_ms, steadier
+// on a busy machine. The peak memory is the child's ru_maxrss as wait4
+// reports it: the whole child, so it includes what the process held when it
+// forked, reported beside it as baseline_MB. A child gets a minute and,
 // outside the sanitizer builds, 6 GB of address space: a load beyond those
 // is reported as an error rather than taking the machine down.
 #include <benchmark/benchmark.h>
@@ -37,6 +38,7 @@ struct ChildResult {
   double seconds = 0;
   double number = 0;  // what the case counts
   double peakMegabytes = 0;
+  double cpuMilliseconds = 0;  // the child's, user and system: steadier than the clock on a busy machine
 };
 
 double MaxRssMegabytes(const rusage& usage) { return double(usage.ru_maxrss) / 1024.0; }
@@ -71,6 +73,8 @@ ChildResult RunInChild(const std::function<double()>& load) {
   if (child > 0 && wait4(child, &status, 0, &usage) == child) {
     result.ok = got && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     result.peakMegabytes = MaxRssMegabytes(usage);
+    result.cpuMilliseconds = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                             (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
   }
   result.seconds = reply[0];
   result.number = reply[1];
@@ -94,6 +98,7 @@ void Run(benchmark::State& state, const char* counted, const std::function<doubl
     state.SetIterationTime(result.seconds);
     state.counters["peak_MB"] = result.peakMegabytes;
     state.counters["baseline_MB"] = baseline;
+    state.counters["child_cpu_ms"] = result.cpuMilliseconds;
     state.counters[counted] = result.number;
     if (!result.ok) {
       state.SkipWithError("the load failed, ran out of its minute or its 6 GB");
