@@ -1,6 +1,7 @@
 #include "game/TopScores.h"
 
 #include "app/TextureFont.h"
+#include "game/ScoreFileTokens.h"
 #include "scene/ResourcePath.h"
 #include "scene/ScreenImage.h"
 #include "support/FileFailure.h"
@@ -9,7 +10,7 @@
 
 #include <cctype>
 #include <charconv>
-#include <sstream>
+#include <iterator>
 
 namespace {
 const char kDefaultName[] = "someone";
@@ -18,12 +19,11 @@ enum class ScoreToken { Score, BeyondRange, NotAnInteger };
 
 // A whole token of an optional minus and decimal digits; a value beyond 32
 // bits is refused, never wrapped.
-ScoreToken ParseScore(const std::string& token, int* score) {
-  size_t start = !token.empty() && token[0] == '-' ? 1 : 0;
-  if (start == token.size()) return ScoreToken::NotAnInteger;
-  for (size_t i = start; i < token.size(); ++i)
-    if (token[i] < '0' || token[i] > '9') return ScoreToken::NotAnInteger;
-  std::from_chars_result result = std::from_chars(token.data(), token.data() + token.size(), *score);
+ScoreToken ParseScore(const ScoreFileTokens::Token& token, int* score) {
+  if (!token.Decimal) return ScoreToken::NotAnInteger;
+  if (token.Length > token.Text.size()) return ScoreToken::BeyondRange;  // longer than any 32-bit value
+  const std::string& text = token.Text;
+  std::from_chars_result result = std::from_chars(text.data(), text.data() + text.size(), *score);
   return result.ec == std::errc() ? ScoreToken::Score : ScoreToken::BeyondRange;
 }
 
@@ -41,18 +41,6 @@ std::string WritableName(const std::string& name) {
   return text;
 }
 
-// The whole file, opened through the Win32 layer's path mapping; false when
-// it does not open.
-bool ReadWholeFile(const std::string& path, std::string* text) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  char buffer[4096];
-  DWORD got = 0;
-  while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) text->append(buffer, got);
-  CloseHandle(file);
-  return true;
-}
 }  // namespace
 
 TopScores::TopScores() {
@@ -68,20 +56,22 @@ TopScores::~TopScores() {
 }
 
 void TopScores::Load() {
-  std::string text;
-  if (!ReadWholeFile(ResolveResourcePath("score.top"), &text)) return;
-  std::istringstream in(text);
-  // Pairs of a score and a name, whatever the line breaks; names are kept
-  // whole. A token that is no integer cannot start a pair: it is passed
-  // over alone, so that the pairs after it keep their places. A score
-  // beyond 32 bits takes its name with it.
-  std::string token, name;
-  while (in >> token) {
+  ScoreFileTokens tokens(ResolveResourcePath("score.top"), MaxFileBytes, MaxStoredNameLength);
+  // Pairs of a score and a name, whatever the line breaks. A token that is
+  // no integer cannot start a pair: it is passed over alone, so that the
+  // pairs after it keep their places. A score beyond 32 bits takes its name
+  // with it.
+  ScoreFileTokens::Token token, name;
+  while (tokens.Next(&token)) {
     int score = 0;
     ScoreToken kind = ParseScore(token, &score);
     if (kind == ScoreToken::NotAnInteger) continue;
-    if (!(in >> name)) break;  // a score without a name is dropped
-    if (kind == ScoreToken::Score) Entries.emplace(score, name);
+    if (!tokens.Next(&name)) break;  // a score without a name is dropped
+    if (kind != ScoreToken::Score) continue;
+    // An entry pushed below the fifteenth can never come back up: later
+    // entries only go before it or after it.
+    Entries.emplace(score, name.Text);
+    if (Entries.size() > size_t(ShownEntries)) Entries.erase(std::prev(Entries.end()));
   }
 }
 

@@ -4,6 +4,7 @@
 // entry for a new score.
 #include <d3d8.h>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -16,7 +17,14 @@ class TopScores {
   using EntryMap = std::multimap<int, std::string, std::greater<int>>;
 
   static constexpr int ShownEntries = 15;
-  static constexpr size_t MaxNameLength = 16;  // of a typed name; names read from the file are kept whole
+  static constexpr size_t MaxNameLength = 16;  // of a typed name
+  // Of a name read from the file: four times what the player can type, so
+  // every name the game writes reads back whole, while a damaged file's
+  // endless token costs nothing.
+  static constexpr size_t MaxStoredNameLength = 64;
+  // Of the score file read: a table the game writes is well under a
+  // kilobyte; what lies beyond this is not read.
+  static constexpr uint64_t MaxFileBytes = 1 << 20;
   static constexpr size_t ShownNameLength = 10;
 
   // Reads the table from "score.top".
@@ -43,6 +51,7 @@ class TopScores {
   // Writes the first fifteen entries; the old file stays whole until the new
   // one is complete. Every entry written reads back.
   void Save();
+  // Keeps only the fifteen best of the file's pairs, in the table's order.
   void Load();
 
   int Rank = 0;

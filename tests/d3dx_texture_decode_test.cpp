@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/support/FileContents.h"
+#include "tests/support/TgaFile.h"
 
 namespace {
 
@@ -163,6 +164,23 @@ TEST(TextureDecode, MalformedFilesAreRefused) {
     ArgbImage image;
     D3DXIMAGE_INFO info;
     EXPECT_FALSE(d3dxtex::DecodeImageFile(c.bytes.data(), c.bytes.size(), image, info)) << c.what;
+  }
+}
+
+TEST(TextureDecode, PicturesBeyondThePixelBudgetAreRefusedFromTheirHeader) {
+  struct Case {
+    uint16_t width, height;
+    bool decoded;
+  } cases[] = {{4096, 4096, true}, {4097, 4096, false}, {16384, 16384, false}};
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bytes = RunLengthGreyTga(c.width, c.height);
+    ArgbImage image;
+    D3DXIMAGE_INFO info;
+    EXPECT_EQ(d3dxtex::DecodeImageFile(bytes.data(), bytes.size(), image, info), c.decoded) << c.width;
+    EXPECT_EQ(d3dxtex::TooLargeToDecode(info), !c.decoded) << c.width;
+    EXPECT_EQ(info.Width, c.width);
+    EXPECT_EQ(info.Height, c.height);
+    EXPECT_EQ(image.Pixels.size(), c.decoded ? size_t(c.width) * c.height : 0u);
   }
 }
 

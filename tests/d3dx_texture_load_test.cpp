@@ -1,6 +1,7 @@
 // The texture loaders over a device that keeps textures in memory: the same
 // texture from a file and from its bytes in memory; files that are no
-// image, or claim more pixels than they hold, refused.
+// image, claim more pixels than they hold or more than a texture is made
+// from, refused.
 #include <gtest/gtest.h>
 
 #include <d3dx8.h>
@@ -11,6 +12,8 @@
 
 #include "tests/support/FileContents.h"
 #include "tests/support/StubDevice.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TgaFile.h"
 
 namespace {
 
@@ -74,6 +77,22 @@ TEST(TextureLoad, FilesThatAreNoImageAreRefused) {
         << c.what;
     EXPECT_EQ(nullptr, texture) << c.what;
   }
+}
+
+TEST(TextureLoad, PictureBeyondThePixelBudgetIsRefusedByName) {
+  stub::Device device;
+  device.textureResult = D3D_OK;
+  TempFolder folder;
+  const std::string path = folder / "huge.tga";
+  const std::vector<uint8_t> bytes = RunLengthGreyTga(4097, 4096);
+  WriteFileText(path, std::string(bytes.begin(), bytes.end()));
+  IDirect3DTexture8* texture = nullptr;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(D3DXERR_INVALIDDATA, D3DXCreateTextureFromFileA(&device, path.c_str(), &texture));
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(nullptr, texture);
+  EXPECT_NE(said.find(path), std::string::npos) << said;
+  EXPECT_NE(said.find("4097 x 4096"), std::string::npos) << said;
 }
 
 }  // namespace

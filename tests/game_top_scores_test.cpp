@@ -37,7 +37,9 @@ TEST_F(TopScoresTest, ReadsScoreFiles) {
        "2147483648 100\n5 X\n",
        {{2147483647, "MAX"}, {5, "X"}, {-2147483648, "MIN"}}},
       {"leading zeros", "007 BOND\n", {{7, "BOND"}}},
-      {"long names are kept whole", "1 " + longName + "\n", {{1, longName}}},
+      {"long names keep their first 64 bytes", "1 " + longName + "\n", {{1, std::string(64, 'N')}}},
+      {"a score of thousands of digits takes its name with it", std::string(5000, '9') + " HUGE\n5 X\n",
+       {{5, "X"}}},
       {"junk before a pair is passed over", std::string("\0\xff\x01 9 Q\n", 8) + "4 R", {{9, "Q"}, {4, "R"}}},
       {"empty file", "", {}},
   };
@@ -53,16 +55,34 @@ TEST_F(TopScoresTest, MissingFileGivesAnEmptyTable) {
   EXPECT_TRUE(scores.Entries.empty());
 }
 
-TEST_F(TopScoresTest, TwentyPairsLoadAllAndSaveFifteen) {
+TEST_F(TopScoresTest, KeepsTheFifteenBestInTableOrderAndSavesThem) {
+  // Ten fives, ten nines, five more fives: the nines go first, then the
+  // first five of the fives in file order; the rest never get a place.
   std::string file;
-  for (int i = 1; i <= 20; ++i) file += std::to_string(i) + " P" + std::to_string(i) + "\n";
+  Table expected;
+  for (int i = 0; i < 10; ++i) file += "5 T" + std::to_string(i) + "\n";
+  for (int i = 0; i < 10; ++i) file += "9 N" + std::to_string(i) + "\n";
+  for (int i = 0; i < 5; ++i) file += "5 U" + std::to_string(i) + "\n";
+  for (int i = 0; i < 10; ++i) expected.push_back({9, "N" + std::to_string(i)});
+  for (int i = 0; i < 5; ++i) expected.push_back({5, "T" + std::to_string(i)});
   Put("score.top", file);
   TopScores scores;
-  EXPECT_EQ(scores.Entries.size(), 20u);
+  EXPECT_EQ(Contents(scores), expected);
   scores.Save();
-  std::string expected;
-  for (int i = 20; i >= 6; --i) expected += std::to_string(i) + " P" + std::to_string(i) + "\n";
-  EXPECT_EQ(Get("score.top"), expected);
+  TopScores again;
+  EXPECT_EQ(Contents(again), expected);
+}
+
+TEST_F(TopScoresTest, StopsReadingAtTheFileLimit) {
+  // Pairs up to four bytes short of the limit, then a pair whose name the
+  // limit cuts, then a pair beyond it: only the whole pairs before the
+  // limit count.
+  std::string file;
+  for (uint64_t i = 0; i + 1 < TopScores::MaxFileBytes / 4; ++i) file += "1 A\n";
+  file += "9 BOB\n10 ZED\n";
+  Put("score.top", file);
+  TopScores scores;
+  EXPECT_EQ(Contents(scores), Table(TopScores::ShownEntries, {1, "A"}));
 }
 
 TEST_F(TopScoresTest, SaveRoundTripKeepsTiesAndNamesNamelessEntries) {

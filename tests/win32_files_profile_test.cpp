@@ -2,9 +2,13 @@
 #include <windows.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -188,6 +192,59 @@ TEST_F(Profile, InterruptedReplacementLeavesOldFileWholeAndNoLeftovers) {
   while (dirent* entry = readdir(dir)) files += entry->d_name[0] != '.';
   closedir(dir);
   EXPECT_EQ(files, 1) << "no temporary file is left behind";
+}
+
+// Dates the file an hour back, as a settings file that was written in an
+// earlier run.
+void Age(const char* path) {
+  timespec hourAgo;
+  clock_gettime(CLOCK_REALTIME, &hourAgo);
+  hourAgo.tv_sec -= 3600;
+  const timespec times[2] = {hourAgo, hourAgo};
+  ASSERT_EQ(utimensat(AT_FDCWD, path, times, 0), 0);
+}
+
+TEST_F(Profile, ParsesAFileOncePerChange) {
+  std::string text = "[Game]\nDifficulty=1\n";
+  for (int i = 0; i < 1000; ++i) text += "[S" + std::to_string(i) + "]\nk=v\n";
+  Put("game.ini", text);
+  Age("game.ini");
+  const unsigned before = ProfileParseCount();
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(GetPrivateProfileIntA("Game", "Difficulty", 7, "game.ini"), 1u);
+  EXPECT_EQ(Read("S999", "k", "", "game.ini"), "v");
+  EXPECT_EQ(ProfileParseCount() - before, 1u) << "read once for every read after the first";
+
+  // Our own write is parsed as it is written, not again when it is read.
+  ASSERT_TRUE(WritePrivateProfileStringA("Game", "Difficulty", "2", "game.ini"));
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(GetPrivateProfileIntA("Game", "Difficulty", 7, "game.ini"), 2u);
+  EXPECT_EQ(ProfileParseCount() - before, 2u);
+
+  // Someone else's edit of the same size in the same instant, and one whose
+  // times were put back, are both seen.
+  Put("game.ini", "[Game]\nDifficulty=3\n");
+  EXPECT_EQ(GetPrivateProfileIntA("Game", "Difficulty", 7, "game.ini"), 3u);
+  Put("game.ini", "[Game]\nDifficulty=4\n");
+  EXPECT_EQ(GetPrivateProfileIntA("Game", "Difficulty", 7, "game.ini"), 4u);
+  Age("game.ini");
+  EXPECT_EQ(GetPrivateProfileIntA("Game", "Difficulty", 7, "game.ini"), 4u);
+  Put("game.ini", "[Game]\nDifficulty=5\n");
+  Age("game.ini");
+  EXPECT_EQ(GetPrivateProfileIntA("Game", "Difficulty", 7, "game.ini"), 5u);
+  ASSERT_EQ(unlink("game.ini"), 0);
+  EXPECT_EQ(GetPrivateProfileIntA("Game", "Difficulty", 7, "game.ini"), 7u);
+}
+
+TEST_F(Profile, AnOversizedFileIsDamagedAndSaysSoOnce) {
+  const std::string text = "[Game]\nDifficulty=1\n;" + std::string(4 << 20, '#') + "\n";
+  Put("big.ini", text);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(GetPrivateProfileIntA("Game", "Difficulty", 7, "big.ini"), 7u);
+  EXPECT_EQ(Read("Game", "Difficulty", "def", "big.ini"), "def");
+  EXPECT_FALSE(WritePrivateProfileStringA("Game", "Difficulty", "2", "big.ini"));
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("big.ini"), std::string::npos) << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_EQ(Get("big.ini"), text) << "the damaged file is left as it was";
 }
 
 }  // namespace

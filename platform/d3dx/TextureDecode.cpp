@@ -100,6 +100,14 @@ bool DecodeWithStb(const uint8_t* data, size_t size, ArgbImage& image, D3DXIMAGE
   if (bmp ? !BmpIsWhole(data, size) : !TgaIsWhole(data, size)) return false;
   int width = 0, height = 0, channels = 0;
   if (!stbi_info_from_memory(data, int(size), &width, &height, &channels)) return false;
+  D3DFORMAT format = channels == 4 ? D3DFMT_A8R8G8B8
+                     : channels == 2 ? D3DFMT_A8L8
+                     : channels == 1 ? D3DFMT_L8
+                                     : D3DFMT_R8G8B8;
+  FillInfo(info, UINT(width), UINT(height), 1, format, bmp ? D3DXIFF_BMP : D3DXIFF_TGA);
+  // The size is known from the header alone: nothing is decoded for a
+  // picture that is refused for it.
+  if (TooLargeToDecode(info)) return false;
   stbi_uc* rgba = stbi_load_from_memory(data, int(size), &width, &height, &channels, 4);
   if (!rgba) return false;
   if (width <= 0 || height <= 0 || UINT(width) > kMaxImageSide || UINT(height) > kMaxImageSide) {
@@ -114,11 +122,6 @@ bool DecodeWithStb(const uint8_t* data, size_t size, ArgbImage& image, D3DXIMAGE
     image.Pixels[i] = uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
   }
   stbi_image_free(rgba);
-  D3DFORMAT format = channels == 4 ? D3DFMT_A8R8G8B8
-                     : channels == 2 ? D3DFMT_A8L8
-                     : channels == 1 ? D3DFMT_L8
-                                     : D3DFMT_R8G8B8;
-  FillInfo(info, image.Width, image.Height, 1, format, bmp ? D3DXIFF_BMP : D3DXIFF_TGA);
   return true;
 }
 
@@ -239,6 +242,8 @@ bool DecodeDds(const uint8_t* data, size_t size, ArgbImage& image, D3DXIMAGE_INF
   uint32_t pfFlags = Read32(pf + 4), fourCC = Read32(pf + 8), bits = Read32(pf + 12);
   uint32_t rMask = Read32(pf + 16), gMask = Read32(pf + 20), bMask = Read32(pf + 24), aMask = Read32(pf + 28);
   if (width == 0 || height == 0 || width > kMaxImageSide || height > kMaxImageSide) return false;
+  FillInfo(info, width, height, 1, D3DFMT_UNKNOWN, D3DXIFF_DDS);
+  if (TooLargeToDecode(info)) return false;
   const uint8_t* pixels = data + kDdsHeader;
   size_t available = size - kDdsHeader;
   UINT levels = (flags & kDdsdMipMapCount) && mipCount ? mipCount : 1;
@@ -295,8 +300,9 @@ bool DecodeDds(const uint8_t* data, size_t size, ArgbImage& image, D3DXIMAGE_INF
 }
 
 bool DecodeImageFile(const uint8_t* data, size_t size, ArgbImage& image, D3DXIMAGE_INFO& info) {
-  if (!data || size < 4) return false;
   image = ArgbImage();
+  info = D3DXIMAGE_INFO();
+  if (!data || size < 4) return false;
   if (Read32(data) == kDdsMagic) return DecodeDds(data, size, image, info);
   return DecodeWithStb(data, size, image, info);
 }

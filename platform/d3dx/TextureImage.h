@@ -20,11 +20,17 @@ struct ArgbImage {
 
 // Largest width or height of an image we decode.
 constexpr UINT kMaxImageSide = 16384;
+// Most pixels of an image we decode: sixteen times the game's largest
+// picture. Decoding takes about eight bytes a pixel before the texture is
+// made, so a small run-length file of 16384 x 16384 would cost gigabytes.
+constexpr uint64_t kMaxImagePixels = 4096 * 4096;
 
 // TGA and BMP (stb_image) or DDS (by its magic); false for anything else or
-// a malformed file. info describes the file as it stands.
+// a malformed file. info describes the file as it stands; when the image is
+// refused for its size (TooLargeToDecode), info still gives that size.
 bool DecodeImageFile(const uint8_t* data, size_t size, ArgbImage& image, D3DXIMAGE_INFO& info);
 bool DecodeDds(const uint8_t* data, size_t size, ArgbImage& image, D3DXIMAGE_INFO& info);
+inline bool TooLargeToDecode(const D3DXIMAGE_INFO& info) { return uint64_t(info.Width) * info.Height > kMaxImagePixels; }
 // One 4x4 block of DXT1 (also DXT2-5's colour part), DXT2/3 or DXT4/5 to
 // 16 ARGB pixels, row by row.
 void DecodeDxtBlock(D3DFORMAT format, const uint8_t* block, uint32_t pixels[16]);

@@ -2,6 +2,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -42,6 +44,13 @@ bool ValidFilter(DWORD filter) {
 D3DFORMAT NaturalFormat(D3DFORMAT fileFormat) {
   if (fileFormat == D3DFMT_R8G8B8) return D3DFMT_X8R8G8B8;
   return fileFormat;
+}
+
+// Why a file's bytes make no picture, for the line that names the file.
+std::string RefusalReason(const D3DXIMAGE_INFO& info) {
+  if (!d3dxtex::TooLargeToDecode(info)) return "not a picture of a supported format, or damaged";
+  return "a picture of " + std::to_string(info.Width) + " x " + std::to_string(info.Height) +
+         " pixels is refused; textures are made from at most " + std::to_string(d3dxtex::kMaxImagePixels) + " pixels";
 }
 
 HRESULT FillLevel(IDirect3DTexture8* texture, UINT level, D3DFORMAT format, const ArgbImage& image) {
@@ -131,7 +140,7 @@ HRESULT WINAPI D3DXCreateTextureFromFileExA(LPDIRECT3DDEVICE8 device, LPCSTR src
     return D3DXERR_INVALIDDATA;
   }
   if (!d3dxtex::DecodeImageFile(bytes.data(), bytes.size(), image, info)) {
-    ReportUnusableDataFile(srcFile, "not a picture of a supported format, or damaged");
+    ReportUnusableDataFile(srcFile, RefusalReason(info));
     return D3DXERR_INVALIDDATA;
   }
   std::vector<uint8_t>().swap(bytes);

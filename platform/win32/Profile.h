@@ -10,3 +10,7 @@
 // changes. Returns whether the file was replaced.
 bool ReplaceFileContents(const std::string& path, const std::string& text,
                          const std::function<bool()>& beforeRename = nullptr);
+
+// How many times a settings file has been read and split into lines: once
+// per change of the file, however often it is read.
+unsigned ProfileParseCount();

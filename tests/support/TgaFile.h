@@ -21,3 +21,18 @@ inline void WriteTga(const std::string& path, uint32_t width, uint32_t height, c
 inline void WriteSolidTga(const std::string& path, uint32_t argb, uint32_t width = 4, uint32_t height = 4) {
   WriteTga(path, width, height, std::vector<uint32_t>(size_t(width) * height, argb));
 }
+
+// A run-length grey TGA (8 bits a pixel) of one shade, in runs of 128
+// pixels: two bytes stand for 128 pixels, so a file of a few megabytes
+// declares a huge picture that it really holds.
+inline std::vector<uint8_t> RunLengthGreyTga(uint16_t width, uint16_t height, uint8_t shade = 0x80) {
+  std::vector<uint8_t> bytes = {0, 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0, uint8_t(width), uint8_t(width >> 8),
+                                uint8_t(height), uint8_t(height >> 8), 8, 0x20};
+  for (uint64_t left = uint64_t(width) * height; left > 0;) {
+    const uint64_t run = left < 128 ? left : 128;
+    bytes.push_back(uint8_t(0x80 | (run - 1)));
+    bytes.push_back(shade);
+    left -= run;
+  }
+  return bytes;
+}
