@@ -317,7 +317,11 @@ TEST_F(ControllerTest, AFrameRunsItsPassesInOrderAndLeavesTheStatesAsTheNextFram
         expected[D3DRS_ALPHABLENDENABLE] = FALSE;
         expected[D3DRS_FOGENABLE] = FALSE;
       }
-      for (const auto& [state, value] : expected) EXPECT_EQ(value, last[state]) << "render state " << state;
+      for (const auto& [state, value] : expected) {
+        auto set = last.find(state);
+        ASSERT_NE(last.end(), set) << "render state " << state << " never set";
+        EXPECT_EQ(value, set->second) << "render state " << state;
+      }
     }
 }
 
@@ -401,13 +405,20 @@ TEST_F(ControllerTest, TheMenuAndTheDisplayAreLinkedToTheController) {
 TEST_F(ControllerTest, ASecondCreationOnANewDeviceKeepsTheGameGoing) {
   MenuOverlay& menu = *game().Menu;
   game().Actors->Score = 7;
+  // A shot in flight: fired, launched at the end of the gun's action.
+  weapons()->FireRequested = 1;
+  for (int frame = 0; frame < 10 && weapons()->Shots.empty(); ++frame) {
+    Update(0.1f);
+    Draw();
+  }
+  ASSERT_FALSE(weapons()->Shots.empty()) << "nothing was fired";
   weapons()->Ammo[0] = 13;
-  const size_t shots = weapons()->Shots.size();
   menu.MainMenuShown = 1;
   menu.OptionsShown = 1;
   options().VideoModeChanged = 0;
   options().MusicChanged = 0;
   Update(0.5f);
+  const size_t shots = weapons()->Shots.size();
   const float track = ClockOf(game().Actors->TrackModel);
   ScreenImage* logo = game().LogoImage;
 

@@ -30,6 +30,11 @@ measure() {
   "$measure_tool" "$work/shot.ppm" "$@"
 }
 
+# The same of the last screenshot taken, without a new one.
+measure_again() {
+  "$measure_tool" "$work/shot.ppm" "$@"
+}
+
 # Starts the program in the game folder; its output goes to $work/output.
 window=""
 start_program() {
@@ -60,6 +65,16 @@ wait_for_main_menu() {
     sleep 1
   done
   fail "no main menu after the loading pictures"
+}
+
+# A click on the main menu's start button: the dimming over the halted game
+# goes, the game is under way.
+click_start() {
+  read -r _ dimmed < <(measure $((cx + 20)) $((cy + 150)) 120 200)
+  click_at 320 86
+  sleep 3
+  read -r _ playing < <(measure $((cx + 20)) $((cy + 150)) 120 200)
+  [ "$playing" -gt $((dimmed * 3 / 2)) ] || fail "the game did not start ($dimmed -> $playing)"
 }
 
 # Clicks at a position of the 640 x 499 client area.

@@ -19,15 +19,6 @@ start_game() {
   wait_for_main_menu
 }
 
-click_start() {
-  read -r _ dimmed < <(measure $((cx + 20)) $((cy + 150)) 120 200)
-  click_at 320 86
-  sleep 3
-  read -r _ playing < <(measure $((cx + 20)) $((cy + 150)) 120 200)
-  # The dimming over the halted game is gone.
-  [ "$playing" -gt $((dimmed * 3 / 2)) ] || fail "the game did not start ($dimmed -> $playing)"
-}
-
 # First run: menu, start, fullscreen and back, Alt+X.
 start_game
 echo "main menu shown"
@@ -48,7 +39,11 @@ echo "windowed again"
 xdotool key alt+x
 wait_for_exit
 [ "$status" -eq 0 ] || fail "Alt+X ended with status $status"
-echo "Alt+X: status 0"
+# A game cut short is no finished game: the table is written back as it
+# was, with no temporary file left beside it.
+cmp -s "$work/game/score.top" "$work/score.before" || fail "Alt+X changed score.top: $(cat "$work/game/score.top")"
+[ ! -e "$work/game/score.top.new" ] || fail "Alt+X left score.top.new behind"
+echo "Alt+X: status 0, score.top as it was"
 
 # Second run: SIGTERM during play.
 cp "$work/game/score.top" "$work/score.first"

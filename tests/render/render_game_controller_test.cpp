@@ -18,6 +18,7 @@
 #include "scene/TextureCache.h"
 #include "tests/render/RenderTestDevice.h"
 #include "tests/support/GeneratedData.h"
+#include "tools/makedata/Level.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ class GameFrame : public ::testing::Test, protected RenderTestDevice {
   }
 
   // The nearest level frame a ray from a point meets: its index and the
-  // distance in ray lengths, or -1. Only frames with `casting` when asked.
+  // distance in ray lengths, or -1. Only shadow casters when asked.
   int Trace(const D3DXVECTOR3& origin, const D3DXVECTOR3& direction, bool castersOnly, float* distance) const {
     int nearest = -1;
     float best = 1e30f;
@@ -126,12 +127,9 @@ class GameFrame : public ::testing::Test, protected RenderTestDevice {
         nearest = index;
       }
     };
-    if (castersOnly) {
-      for (const VisibleFrame& visible : game_->Scene->VisibleFrames)
-        if (visible.CastsShadow) consider(visible.Index);
-    } else {
-      for (size_t i = 0; i < frames.List.size(); ++i) consider(int(i));
-    }
+    // Which frames cast is the data set's own description, not the game's.
+    for (size_t i = 0; i < frames.List.size(); ++i)
+      if (!castersOnly || makedata::LevelCastsShadow(int(i))) consider(int(i));
     if (distance) *distance = best;
     return nearest;
   }
@@ -194,7 +192,7 @@ TEST_F(GameFrame, ShadowsDarkenWhatTheLightCannotReachAndFrame24StaysLit) {
         continue;
       }
       // From just before the visible surface towards the light, through the
-      // frames that threw a volume this frame.
+      // shadow casters.
       const bool shadowed = Trace(direction * (t * 0.999f), light, true, nullptr) >= 0;
       (shadowed == (state == 1) ? agree : disagree)++;
       (state == 1 ? dark : lit)++;

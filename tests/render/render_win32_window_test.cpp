@@ -10,6 +10,7 @@
 #include <SDL2/SDL.h>
 
 #include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -583,7 +584,12 @@ TEST_F(Win32WindowTest, WhereWarpsAreRefusedTheClippedPointerIsHeldInRelativeMod
 }
 
 TEST_F(Win32WindowTest, TheHeldPointerFollowsRealRelativeMotion) {
-  if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs xdotool";
+  if (std::system("command -v xdotool >/dev/null 2>&1") != 0) {
+    // CI installs it: a missing tool there is a broken set-up, not a reason to skip.
+    const char* ci = std::getenv("CI");
+    ASSERT_FALSE(ci && std::string(ci) == "true") << "xdotool is missing";
+    GTEST_SKIP() << "needs xdotool";
+  }
   Drain();
   WarpsRefused refused;
   const RECT clip = ScreenClient();
