@@ -143,6 +143,14 @@ void MenuOverlay::ResetForNewGame() {
   ClickPending = 0;
 }
 
+void MenuOverlay::CompleteNameEntry() {
+  NameEntryActive = 0;
+  if (!Scores) return;
+  Scores->Editing = false;
+  Scores->OnNameKey(kReturnKey);
+  Scores->Save();
+}
+
 bool MenuOverlay::DrawButton(ScreenImage* image, ScreenImage* highlight, float x, float y, float width, float height,
                              float pointerX, float pointerY, bool* hovered) {
   // Edges count as inside.
@@ -263,12 +271,8 @@ void MenuOverlay::DrawMenu(float w, float h, float mx, float my, unsigned modeWi
   }
   if (TopScoresShown) {
     Scores->Draw(w, h, modeWidth, modeHeight, fullscreen);
-    if (LeavePageByMainMenu(&TopScoresShown, w, h, mx, my) && NameEntryActive) {
-      // Leaving the table ends the entry the way Return would.
-      if (Scores->Editing) Scores->OnNameKey(kReturnKey);
-      NameEntryActive = 0;
-      Scores->Editing = false;
-    }
+    // Leaving the table ends the entry the way Return would.
+    if (LeavePageByMainMenu(&TopScoresShown, w, h, mx, my) && NameEntryActive) CompleteNameEntry();
   }
   if (TopScoresShown || OptionsShown || CreditsShown || HelpShown) return;
 

@@ -55,6 +55,11 @@ class MenuOverlay {
 
   void ResetForNewGame();
 
+  // Ends the name entry as Return does (an empty name becomes "someone")
+  // and writes the table at once: a finished game's place must not wait
+  // for a clean exit that a crash, a kill or a closed terminal never gives.
+  void CompleteNameEntry();
+
   // One overlay frame; the display mode and the fullscreen option are only
   // handed on to the score table.
   void Draw(float screenWidth, float screenHeight, float pointerX, float pointerY, float elapsed,

@@ -59,6 +59,8 @@ GameApp::~GameApp() {
 
 bool GameApp::GameLoaded() const { return GameController::Instance()->Menu != nullptr; }
 
+bool GameApp::MenuReady() const { return GameLoaded() && FirstFrameDone == 1 && LoadingActive == 0; }
+
 HRESULT GameApp::AcceptDevice(D3DCAPS8*, DWORD behavior, D3DFORMAT) {
   // Hardware vertex processing alone (or the pure device) is refused:
   // mixed processing on hardware with transform and lighting, software elsewhere.
@@ -184,8 +186,10 @@ HRESULT GameApp::SetFixedRenderStates(IDirect3DDevice8* device, float aspectRati
 HRESULT GameApp::RestoreDeviceResources() {
   AspectRatio = float(BackBufferWidth) / float(BackBufferHeight);
   if (FAILED(SetFixedRenderStates(Device, AspectRatio, &Projection))) return E_FAIL;
-  const D3DXVECTOR3 eye(0, 0, 0), at(0, 0, 1), up(0, 1, 0);
-  D3DXMatrixLookAtLH(&View, &eye, &at, &up);
+  // The reset device starts from the straight-ahead view; the player's
+  // direction is put back at once, or the screen would look ahead while
+  // the culling, the gun and the shots keep the turned direction.
+  BuildViewFromLook();
   // The loading pictures hold buffers while they show; a reset meanwhile
   // gives them back as it does the game's.
   if (LoadingActive)
@@ -225,8 +229,17 @@ HRESULT GameApp::Update() {
       CursorX = CenterX;
       CursorY = CenterY;
       ConfinePointer(false);
+      playWasHalted_ = true;
     } else {
       ConfinePointer(true);
+      if (playWasHalted_) {
+        // Play resumes: a move that came in since the last halted frame is
+        // measured from where the pointer was in the menus. The first
+        // running frame measures from the centre instead.
+        CenterCursor();
+        MouseMoved = 0;
+        playWasHalted_ = false;
+      }
       MouseLookStep();
       GameController::Instance()->Update(FarPick, Window, CameraRotation, AspectRatio, ElapsedTime, Time);
     }

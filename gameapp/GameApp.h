@@ -38,6 +38,10 @@ class GameApp : public RenderApp {
   // One step of the mouse look: the view turned by the pointer's travel
   // from the centre, the view transform set, the aiming points rebuilt.
   void MouseLookStep();
+  // The view, the camera rotation and the device's view transform from the
+  // current yaw and pitch: what is drawn, what is culled and where the gun
+  // and its shots point always agree, also after a device reset.
+  void BuildViewFromLook();
 
   // The white material, stage 0, lighting, three directional lights, the red
   // range fog and the projection for a back buffer of this aspect ratio.
@@ -81,6 +85,11 @@ class GameApp : public RenderApp {
   // go while the menus are up.
   void ConfinePointer(bool confine);
   bool GameLoaded() const;
+  // The main menu has been shown: until then the loading pictures are up
+  // and a click or key has nothing to act on.
+  bool MenuReady() const;
 
   bool pointerConfined_ = false;
+  // Play stood still in the last frame (menus, pause, game over).
+  bool playWasHalted_ = true;
 };

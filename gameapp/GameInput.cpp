@@ -26,8 +26,9 @@ POINT ClientCentre(HWND window) {
 LRESULT GameApp::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   GameController& game = *GameController::Instance();
   PlayerWeapons& weapons = *PlayerWeapons::Instance();
-  // Until the game has loaded there is nothing for the input to drive.
-  MenuOverlay* menu = game.Menu;
+  // Until the main menu is first shown there is nothing for a click or a
+  // key to drive: kept, it would act on the menu the moment it appears.
+  MenuOverlay* menu = MenuReady() ? game.Menu : nullptr;
 
   switch (message) {
     case WM_LBUTTONDOWN:
@@ -72,11 +73,10 @@ LRESULT GameApp::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM 
     case WM_KEYUP: {
       const int key = int(wParam);
       if (menu && key != VK_F5 && menu->TopScoresShown == 1 && menu->NameEntryActive && menu->Scores) {
-        if (key == VK_RETURN) {
-          menu->NameEntryActive = 0;
-          menu->Scores->Editing = false;
-        }
-        menu->Scores->OnNameKey(key);
+        if (key == VK_RETURN)
+          menu->CompleteNameEntry();
+        else
+          menu->Scores->OnNameKey(key);
       }
       if (menu && key >= '1' && key <= '3' && WeaponHasAmmo(weapons, key - '0')) weapons.RequestWeapon(key - '0');
       if (key == VK_F5) {
@@ -118,6 +118,7 @@ void GameApp::LookStraightAhead() {
   POINT point = ClientCentre(Window);
   Yaw = 0;
   Pitch = 0;
+  BuildViewFromLook();
   PointerX = float(point.x);
   PointerY = float(point.y);
   ClientToScreen(Window, &point);
@@ -130,7 +131,13 @@ void GameApp::LookStraightAhead() {
 void GameApp::ResetMouseLook() {
   CenterCursor();
   LookStraightAhead();
+}
+
+void GameApp::BuildViewFromLook() {
+  D3DXMatrixRotationY(&YawMatrix, LookRadians(Yaw));
+  View = LookViewRotation(Yaw, Pitch);
   CameraRotation = LookCameraRotation(Yaw, Pitch);
+  if (Device) Device->SetTransform(D3DTS_VIEW, &View);
 }
 
 void GameApp::MouseLookStep() {
@@ -142,14 +149,11 @@ void GameApp::MouseLookStep() {
       LookAngles angles = TurnByPointer({Yaw, Pitch}, dx, dy, options && options->InvertMouse == 1);
       Yaw = angles.Yaw;
       Pitch = angles.Pitch;
-      D3DXMatrixRotationY(&YawMatrix, LookRadians(Yaw));
-      View = LookViewRotation(Yaw, Pitch);
     }
     CenterCursor();
     MouseMoved = 0;
   }
-  Device->SetTransform(D3DTS_VIEW, &View);
-  CameraRotation = LookCameraRotation(Yaw, Pitch);
+  BuildViewFromLook();
 
   // The aiming pixel is the client area's centre, where the pointer is
   // held, taken in the back buffer's own coordinates: the window's place on

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "game/PlayerWeapons.h"
@@ -155,6 +156,31 @@ TEST_F(Menu, PlacingScoreOpensTheTableWithNameEntry) {
   EXPECT_EQ(Overlay.Scores->EditedEntry->second, "someone");
   Frame(0, 0);
   EXPECT_EQ(Overlay.Scores->Entries.size(), 16u);  // checked once only
+}
+
+TEST_F(Menu, CompletedNameIsWrittenToTheTableAtOnce) {
+  // By Return (the game application's key) and by leaving the table with
+  // the main-menu button, nothing else happening before the file is read.
+  for (bool byButton : {false, true}) {
+    SCOPED_TRACE(byButton ? "main-menu button" : "Return");
+    FillTable(1000);
+    Frame(0, 0);
+    ClickRow(0);
+    Game.score = 1050;
+    Frame(0, 0);
+    ASSERT_EQ(Overlay.NameEntryActive, 1);
+    for (int key : {'A', 'C', 'E'}) Overlay.Scores->OnNameKey(key);
+    if (byButton)
+      ClickMainMenuButton();
+    else
+      Overlay.CompleteNameEntry();
+    EXPECT_EQ(Overlay.NameEntryActive, 0);
+    EXPECT_FALSE(Overlay.Scores->Editing);
+    const std::string table = Get("score.top");
+    EXPECT_NE(table.find("1050 ACE\n"), std::string::npos) << table;
+    EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 15) << table;
+    if (!byButton) ClickMainMenuButton();
+  }
 }
 
 TEST_F(Menu, ScoreEqualToTheFifteenthGivesGameOverAndRestartPlaysAgain) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -177,6 +178,43 @@ TEST_F(InterfaceImagesTest, LayoutDetailsTheGameReliesOn) {
       }
     EXPECT_NEAR(sumX / sum, 16.0, 0.5) << name;
     EXPECT_NEAR(sumY / sum, 16.0, 0.5) << name;
+  }
+}
+
+TEST_F(InterfaceImagesTest, SightsStandOutOnEveryBackgroundTheGameShows) {
+  // At a 640-wide window a sight is drawn at half its size: the linear
+  // filter gives each screen pixel the mean of 2 x 2 texels, blended over
+  // the scene. Over each colour the player aims at (taken from screenshots
+  // of play) enough of the sight must differ clearly in brightness.
+  ASSERT_TRUE(written_);
+  const struct Background {
+    const char* name;
+    int r, g, b;
+  } backgrounds[] = {{"red backdrop", 170, 30, 30}, {"dark red", 120, 20, 20}, {"brown animal", 140, 90, 40},
+                     {"tan animal", 225, 145, 85}, {"navy wall", 22, 35, 99},   {"white animal", 242, 242, 242},
+                     {"grey animal", 125, 116, 107}, {"yellow animal", 200, 165, 0}, {"green grass", 60, 190, 60}};
+  auto brightness = [](double r, double g, double b) { return 0.299 * r + 0.587 * g + 0.114 * b; };
+  for (const char* name : {"pricel1.tga", "pricel2.tga", "pricel3.tga"}) {
+    const Tga sight = Load(name);
+    ASSERT_TRUE(sight.valid) << name;
+    for (const Background& back : backgrounds) {
+      const double backLight = brightness(back.r, back.g, back.b);
+      int standing = 0;
+      for (int y = 0; y + 1 < sight.height; y += 2)
+        for (int x = 0; x + 1 < sight.width; x += 2) {
+          double a = 0, r = 0, g = 0, b = 0;
+          for (int dy = 0; dy < 2; ++dy)
+            for (int dx = 0; dx < 2; ++dx) {
+              const uint32_t p = sight.argb[size_t(y + dy) * sight.width + x + dx];
+              a += (p >> 24) / 4.0, r += (p >> 16 & 255) / 4.0, g += (p >> 8 & 255) / 4.0, b += (p & 255) / 4.0;
+            }
+          const double k = a / 255;
+          const double light = brightness(r * k + back.r * (1 - k), g * k + back.g * (1 - k), b * k + back.b * (1 - k));
+          if (std::abs(light - backLight) >= 64) ++standing;  // a quarter of the range
+        }
+      // An outline's worth: a sight that shows only a few specks is lost.
+      EXPECT_GE(standing, 40) << name << " over the " << back.name;
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 // events, in arrival order; WM_QUIT once the queue is empty; WM_PAINT for a
 // window that was exposed, when nothing else is waiting. The layer is the
 // only reader of SDL's event queue.
+#include "HangupSignal.h"
 #include "PointerHold.h"
 #include "SdlMessages.h"
 #include "Win32Internal.h"
@@ -160,6 +161,11 @@ void Route(const SDL_Event& event) {
 void Pump() {
   if (!SDL_WasInit(SDL_INIT_EVENTS)) return;
   SDL_Event event;
+  if (TakeHangup()) {
+    event = {};
+    event.type = SDL_QUIT;
+    Route(event);
+  }
   while (SDL_PollEvent(&event)) Route(event);
 }
 

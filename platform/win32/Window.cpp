@@ -3,6 +3,7 @@
 // (caption, sizing border) is accounted for in the classic Windows metrics,
 // so that the rectangles the program computes with AdjustWindowRect give the
 // client area it expects. Child windows and list boxes are records only.
+#include "HangupSignal.h"
 #include "IgnoreCase.h"
 #include "PointerHold.h"
 #include "Win32Internal.h"
@@ -350,6 +351,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     window.sdl = SDL_CreateWindow(window.title.c_str(), window.client.left, window.client.top,
                                   ClampSize(clientWidth), ClampSize(clientHeight), flags);
     if (!window.sdl) return nullptr;
+    WatchForHangup();  // now there is a window for a hang-up to close
     SetSdlIcon(window);
   }
   window.visible = visible;

@@ -1,10 +1,12 @@
 // A whole game played through the window's message queue on the real device
 // with the generated data set and a controlled clock: the splash, the five
-// loading pictures and the main menu; the options page; an easy game with
-// the machine gun's burst, pauses and resumes; a normal game with a shot
-// aimed at an animal on the track that scores, the weapons used up until
-// the game is over, a name typed into the score table; the teardown writes
-// the table, and the settings hold only what the options page wrote.
+// loading pictures (input made meanwhile is not kept for the menu) and the
+// main menu; the options page; an easy game with the machine gun's burst,
+// pauses and resumes, window resizes in the pause and in play; a normal
+// game with a shot aimed at an animal on the track that scores, the weapons
+// used up until the game is over, a name typed into the score table and
+// written at once; the teardown writes the table again, and the settings
+// hold only what the options page wrote.
 #include <d3dx8.h>
 #include <gtest/gtest.h>
 
@@ -210,12 +212,21 @@ TEST_F(GamePlay, AWholeGameFromTheSplashToTheScoreTable) {
   EXPECT_EQ(1, app_.FirstFrameDone);
   EXPECT_EQ(1, app_.LoadingActive);
   std::vector<int> shown;
+  auto mainRow = [&](int k) { return (138 + 138 * k + 34) * s; };
   for (int frame = 0; frame < 40 && app_.LoadingActive; ++frame) {
     if (shown.empty() || shown.back() != app_.LoadingIndex) {
       shown.push_back(app_.LoadingIndex);
       char name[32];
       snprintf(name, sizeof name, "load_%d.tga", app_.LoadingIndex);
       EXPECT_LT(DistanceToPicture(name), 12) << name;
+      // Impatient input on the last picture, where START GAME will be: the
+      // menu that follows must not act on it.
+      if (app_.LoadingIndex == 4) {
+        Post(WM_MOUSEMOVE, 0, MAKELPARAM(320, WORD(mainRow(0))));
+        Post(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(320, WORD(mainRow(0))));
+        Post(WM_LBUTTONUP, 0, MAKELPARAM(320, WORD(mainRow(0))));
+        Post(WM_KEYUP, VK_ESCAPE, 0);
+      }
     }
     Step(0.5f);
   }
@@ -225,11 +236,11 @@ TEST_F(GamePlay, AWholeGameFromTheSplashToTheScoreTable) {
   EXPECT_EQ(nullptr, app_.Splash);
   for (ScreenImage* picture : app_.LoadingImages) EXPECT_EQ(nullptr, picture);
   Step(0.05f);
-  EXPECT_EQ(1, weapons.Halted);
+  EXPECT_EQ(1, weapons.Halted) << "the click made during the loading pictures started a game";
   EXPECT_EQ(1, game.Menu->MainMenuShown);
+  EXPECT_EQ(0, game.Paused);
 
   // Options: the difficulty row to the easy game, then back to the main page.
-  auto mainRow = [&](int k) { return (138 + 138 * k + 34) * s; };
   Click(320, mainRow(2));
   ASSERT_EQ(1, game.Menu->OptionsShown);
   Click(320, (200 + 16) * s);
@@ -281,6 +292,57 @@ TEST_F(GamePlay, AWholeGameFromTheSplashToTheScoreTable) {
   Post(WM_RBUTTONDOWN, MK_RBUTTON, 0);
   Step(0.05f);
   EXPECT_EQ(0, weapons.Halted);
+
+  // A move that comes in between the resume and the next frame still
+  // measures from the menu's pointer; the first running frame does not.
+  KeyUp(VK_ESCAPE);
+  ASSERT_EQ(1, weapons.Halted);
+  Settle();
+  Post(WM_KEYUP, VK_ESCAPE, 0);
+  Post(WM_MOUSEMOVE, 0, MAKELPARAM(100, 100));
+  Step(0.05f);
+  ASSERT_EQ(0, weapons.Halted);
+  EXPECT_NEAR(yaw, app_.Yaw, 1e-3f) << "resuming turned the view by the pointer's distance from the centre";
+
+  // A resize resets the device, in the pause menu and in play: the view
+  // drawn, the camera that culls and aims the gun, and the aiming point
+  // keep the direction the player turned to.
+  TurnTo(40, 20);
+  const float turnedYaw = app_.Yaw, turnedPitch = app_.Pitch;
+  auto resizeClient = [&](int width, int height) {
+    Settle();
+    RECT bounds{}, client{};
+    GetWindowRect(app_.Window, &bounds);
+    GetClientRect(app_.Window, &client);
+    SendMessageA(app_.Window, WM_ENTERSIZEMOVE, 0, 0);
+    SetWindowPos(app_.Window, nullptr, bounds.left, bounds.top, bounds.right - bounds.left + width - client.right,
+                 bounds.bottom - bounds.top + height - client.bottom, SWP_NOZORDER);
+    Pump();
+    SendMessageA(app_.Window, WM_EXITSIZEMOVE, 0, 0);
+    Pump();
+    ASSERT_EQ(UINT(width), app_.BackBufferWidth);
+    ASSERT_EQ(UINT(height), app_.BackBufferHeight);
+    Step(0.025f);
+    EXPECT_NEAR(turnedYaw, app_.Yaw, 1e-3f);
+    EXPECT_NEAR(turnedPitch, app_.Pitch, 1e-3f);
+    D3DXMATRIX view;
+    app_.Device->GetTransform(D3DTS_VIEW, &view);
+    const D3DXMATRIX undone = view * app_.CameraRotation;
+    for (int r = 0; r < 4; ++r)
+      for (int c = 0; c < 4; ++c)
+        EXPECT_NEAR(r == c ? 1.0f : 0.0f, undone(r, c), 1e-4f) << "view and camera disagree at " << r << c;
+    D3DXVECTOR3 ahead;
+    const D3DXVECTOR3 forward(0, 0, 100);
+    D3DXVec3TransformNormal(&ahead, &forward, &app_.CameraRotation);
+    const D3DXVECTOR3 off = app_.FarPick - ahead;
+    EXPECT_LT(D3DXVec3Length(&off), 1.0f) << "the aim is off the view's centre";
+  };
+  KeyUp(VK_ESCAPE);
+  ASSERT_EQ(1, weapons.Halted);
+  resizeClient(800, 600);
+  KeyUp(VK_ESCAPE);
+  ASSERT_EQ(0, weapons.Halted);
+  resizeClient(640, 499);
 
   // Where the desktop refuses warps: the pointer is held in relative mode,
   // a pixel turns the view as before, and the menus get the real pointer.
@@ -351,18 +413,25 @@ TEST_F(GamePlay, AWholeGameFromTheSplashToTheScoreTable) {
   ASSERT_EQ(1, game.Menu->TopScoresShown) << "a score of " << score << " goes into the table";
   ASSERT_EQ(1, game.Menu->NameEntryActive);
 
-  // The name, typed on the keyboard.
-  for (WPARAM key : {WPARAM('A'), WPARAM('C'), WPARAM('E'), WPARAM(VK_RETURN)}) KeyUp(key);
+  // The name, typed on the keyboard; Return writes the table at once.
+  auto table = [] {
+    std::ifstream file("score.top");
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+  };
+  const std::string entry = std::to_string(score) + " ACE\n";
+  for (WPARAM key : {WPARAM('A'), WPARAM('C'), WPARAM('E')}) KeyUp(key);
+  EXPECT_EQ(std::string::npos, table().find(entry));
+  KeyUp(VK_RETURN);
   EXPECT_EQ(0, game.Menu->NameEntryActive);
+  EXPECT_NE(std::string::npos, table().find(entry)) << "the entry waits for the exit: " << table();
 
-  // Closing the window writes the table.
+  // Closing the window writes the table again.
   SendMessageA(app_.Window, WM_CLOSE, 0, 0);
   Pump();
   EXPECT_FALSE(IsWindow(app_.Window));
-  std::ifstream table("score.top");
-  std::stringstream text;
-  text << table.rdbuf();
-  EXPECT_NE(std::string::npos, text.str().find(std::to_string(score) + " ACE\n")) << text.str();
+  EXPECT_NE(std::string::npos, table().find(entry)) << table();
   EXPECT_EQ(settingsBefore_, ReadGameSection("tavrel.ini")) << "the difficulty went back to where it was";
 }
 

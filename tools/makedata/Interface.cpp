@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdint>
 #include <random>
+#include <vector>
 
 #include "Paint.h"
 
@@ -301,35 +302,49 @@ Image WeaponIcon(const TextRenderer& font, int slot, bool inHand) {
   return image;
 }
 
+// A sight is drawn over whatever the player aims at: the red backdrop, the
+// brown and the white animals, the dark wall. Every mark is laid three times,
+// widest first: a dark outline, a white rim and the weapon's colour in the
+// middle, all outlines before all rims before all colours, so that crossing
+// marks stay whole. Halved on a 640-wide screen each layer still covers a
+// whole pixel and the sight reads on any background.
 Image Crosshair(int kind) {
   Image image(32, 32);
   const float c = 16.0f;
-  const uint32_t edge = 0xC0000000;
-  auto line = [&](Point a, Point b, float width, uint32_t color) {
-    DrawLine(image, a, b, width + 2.0f, edge);
-    DrawLine(image, a, b, width, color);
+  struct Mark {
+    bool ring;
+    Point a, b;    // a line's ends; a ring's centre in a
+    float radius;  // a ring's radius; 0 for a line
   };
-  if (kind == 0) {  // bazooka: ring with four ticks
-    const uint32_t red = 0xFFFF4A30;
-    StrokeCircle(image, c, c, 10, 4.0f, edge);
-    StrokeCircle(image, c, c, 10, 2.0f, red);
-    line({c, 1}, {c, 7}, 2, red), line({c, 25}, {c, 31}, 2, red);
-    line({1, c}, {7, c}, 2, red), line({25, c}, {31, c}, 2, red);
-    FillCircle(image, c, c, 2.5f, edge), FillCircle(image, c, c, 1.5f, red);
-  } else if (kind == 1) {  // machine gun: open cross with a dot
-    const uint32_t green = 0xFF50FF70;
-    line({c, 3}, {c, 11}, 2, green), line({c, 21}, {c, 29}, 2, green);
-    line({3, c}, {11, c}, 2, green), line({21, c}, {29, c}, 2, green);
-    FillCircle(image, c, c, 2.5f, edge), FillCircle(image, c, c, 1.5f, green);
-  } else {  // cannon: wide ring, full cross and an inner ring
-    const uint32_t yellow = 0xFFFFD030;
-    StrokeCircle(image, c, c, 13.5f, 3.5f, edge);
-    StrokeCircle(image, c, c, 13.5f, 1.8f, yellow);
-    StrokeCircle(image, c, c, 5.0f, 3.0f, edge);
-    StrokeCircle(image, c, c, 5.0f, 1.4f, yellow);
-    line({c, 2}, {c, 9}, 1.6f, yellow), line({c, 23}, {c, 30}, 1.6f, yellow);
-    line({2, c}, {9, c}, 1.6f, yellow), line({23, c}, {30, c}, 1.6f, yellow);
+  std::vector<Mark> marks;
+  auto ring = [&](float radius) { marks.push_back({true, {c, c}, {c, c}, radius}); };
+  auto line = [&](Point a, Point b) { marks.push_back({false, a, b, 0}); };
+  uint32_t colour = 0;
+  if (kind == 0) {  // bazooka: a ring
+    colour = 0xFFFF3A28;
+    ring(9.0f);
+  } else if (kind == 1) {  // machine gun: an open cross
+    colour = 0xFF40FF60;
+    line({c, 2}, {c, 10}), line({c, 22}, {c, 30});
+    line({2, c}, {10, c}), line({22, c}, {30, c});
+  } else {  // cannon: a wide ring with four ticks inwards
+    colour = 0xFFFFD020;
+    ring(11.0f);
+    line({c, 5}, {c, 9}), line({c, 23}, {c, 27});
+    line({5, c}, {9, c}), line({23, c}, {27, c});
   }
+  const float core = 2.0f, rim = 2.0f, outline = 2.0f;
+  const struct Layer {
+    float width;
+    uint32_t color;
+  } layers[] = {{core + 2 * (rim + outline), 0xE8000000}, {core + 2 * rim, 0xF8FFFFFF}, {core, colour}};
+  for (const Layer& layer : layers)
+    for (const Mark& mark : marks) {
+      if (mark.ring)
+        StrokeCircle(image, mark.a.x, mark.a.y, mark.radius, layer.width, layer.color);
+      else
+        DrawLine(image, mark.a, mark.b, layer.width, layer.color);
+    }
   return image;
 }
 

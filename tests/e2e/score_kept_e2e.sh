@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# A finished game's place in the score table outlives the program however
+# it ends. Two games are played to the end through real X input, the rounds
+# fired at the ground so that nothing is hit and the score 0 takes a place
+# in the table: after the first name is typed and entered, SIGKILL leaves
+# score.top holding it; during the second name, a hang-up (SIGHUP, the
+# terminal closed) ends the program with status 0 through the teardown,
+# which saves the name typed so far.
+# Usage: score_kept_e2e.sh <pelmora> <generated data folder> <screen_measure>
+set -euo pipefail
+program=$(realpath "$1")
+data=$(realpath "$2")
+measure_tool=$(realpath "$3")
+
+. "$(dirname "$0")/lib.sh"
+cp "$work/game/tavrel.ini" "$work/ini.before"
+
+# The score table after a game over: the frame dimmed behind it and the
+# main-menu button's lettering at the bottom right.
+table_shown() {
+  local golden dimmed
+  read -r golden _ < <(measure $((cx + 515)) $((cy + 469)) 105 12)
+  read -r _ dimmed < <(measure $((cx + 20)) $((cy + 150)) 120 200)
+  [ "$golden" -gt 20 ] && [ "$dimmed" -lt $((playing * 3 / 4)) ]
+}
+
+# From the main menu to the name entry of a game over: the bazooka's twenty
+# rounds fired at the ground, then the wait until no weapon is left.
+play_to_the_end() {
+  click_at 320 86  # START GAME
+  sleep 2
+  for _ in 1 2 3 4; do
+    xdotool mousemove_relative -- 0 300  # down to the ground at the player's feet
+    sleep 0.3
+  done
+  read -r _ playing < <(measure $((cx + 20)) $((cy + 150)) 120 200)
+  for round in $(seq 1 150); do
+    xdotool click 1
+    sleep 0.6
+    if [ $((round % 5)) -eq 0 ] && table_shown; then
+      sleep 1
+      return 0
+    fi
+    kill -0 "$pid" 2>/dev/null || fail "the program ended during the game: $(tail -5 "$work/output")"
+  done
+  fail "no score table after the game"
+}
+
+table_holds() {
+  grep -q "^0 $1\$" "$work/game/score.top"
+}
+
+# First run: the name entered, then SIGKILL.
+start_program
+wait_for_main_menu
+play_to_the_end
+xdotool key Z E D Return
+sleep 2
+kill -KILL "$pid"
+wait_for_exit
+table_holds ZED || fail "the entered name was lost with the program: $(cat "$work/game/score.top")"
+echo "SIGKILL after the name entry: score.top holds it"
+
+# Second run: a hang-up while the name is being typed.
+start_program
+wait_for_main_menu
+play_to_the_end
+xdotool key H U
+sleep 2
+kill -HUP "$pid"
+wait_for_exit
+[ "$status" -eq 0 ] || fail "SIGHUP ended with status $status"
+table_holds HU || fail "the hang-up lost the table: $(cat "$work/game/score.top")"
+table_holds ZED || fail "the first run's entry is gone: $(cat "$work/game/score.top")"
+cmp -s "$work/game/tavrel.ini" "$work/ini.before" || fail "tavrel.ini changed"
+echo "SIGHUP: status 0, score.top saved"
