@@ -17,10 +17,8 @@ if [ -z "${PELMORA_MEMORY_ON_XVFB:-}" ]; then
 fi
 
 build=$1
-program=$build/pelmora
-data=$build/data
-measure_tool=/dev/null  # no screenshots are measured here
-. tests/e2e/lib.sh      # the game folder, the cleanup, start_program
+# The game folder, the cleanup, start_program; no screenshots are measured here.
+. tests/e2e/lib.sh "$build/pelmora" "$build/data" /dev/null
 sed -i 's/^Fullscreen=.*/Fullscreen=1/; s/^Resolution=.*/Resolution=0/' "$work/game/tavrel.ini"
 
 resident() { awk '/^VmRSS/ {print $2}' "/proc/$pid/status"; }

@@ -9,9 +9,6 @@
 # save of the score table is named.
 # Usage: errors_e2e.sh <pelmora> <generated data folder> <screen_measure>
 set -euo pipefail
-program=$(realpath "$1")
-data=$(realpath "$2")
-measure_tool=$(realpath "$3")
 
 . "$(dirname "$0")/lib.sh"
 

@@ -1,6 +1,11 @@
 # Shared steps of the scripts that drive the real program under X: a copy of
 # the generated data to run in, screenshots measured, the main menu waited
-# for, the client area found. Sourced; expects $program, $data, $measure_tool.
+# for, the client area found. Sourced with the script's own arguments:
+# <pelmora> <generated data folder> <screen_measure>.
+
+program=$(realpath "$1")
+data=$(realpath "$2")
+measure_tool=$(realpath "$3")
 
 fail() {
   echo "FAIL: $*"

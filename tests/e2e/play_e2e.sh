@@ -6,9 +6,6 @@
 # leaves the score table and the settings whole.
 # Usage: play_e2e.sh <pelmora> <generated data folder> <screen_measure>
 set -euo pipefail
-program=$(realpath "$1")
-data=$(realpath "$2")
-measure_tool=$(realpath "$3")
 
 . "$(dirname "$0")/lib.sh"
 cp "$work/game/score.top" "$work/score.before"

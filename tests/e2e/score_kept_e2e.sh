@@ -8,9 +8,6 @@
 # which saves the name typed so far.
 # Usage: score_kept_e2e.sh <pelmora> <generated data folder> <screen_measure>
 set -euo pipefail
-program=$(realpath "$1")
-data=$(realpath "$2")
-measure_tool=$(realpath "$3")
 
 . "$(dirname "$0")/lib.sh"
 cp "$work/game/tavrel.ini" "$work/ini.before"

@@ -19,9 +19,6 @@
 # A sanitizer build holds freed memory back in quarantine and its reports
 # are the point of running it; give it a loose bound.
 set -euo pipefail
-program=$(realpath "$1")
-data=$(realpath "$2")
-measure_tool=$(realpath "$3")
 minutes=${4:-30}
 allowed_mb=${5:-4}
 
