@@ -2,8 +2,8 @@
 // SetCursor, the position in screen coordinates and the clip rectangle.
 // SDL has one cursor for all windows; the layer sets it only when what it
 // shows changes, so that a cursor the Direct3D layer installs stays put.
-// Where warps are refused, the pointer of a window the cursor is clipped to
-// is held in relative mode (PointerHold.h).
+// Where warps are refused, or the window shows a mode scaled, the pointer of
+// a window the cursor is clipped to is held in relative mode (PointerHold.h).
 #include "PointerHold.h"
 #include "SdlMessages.h"
 #include "Win32Internal.h"
@@ -76,6 +76,14 @@ POINT DesktopPoint(const Window& window, POINT client) {
   SDL_GetWindowPosition(window.sdl, &x, &y);
   const POINT pixel = ClientToWindowPixels(window, client);
   return {x + pixel.x, y + pixel.y};
+}
+
+// The window shows a display mode on a picture of another size.
+bool ShowsScaledMode(const Window& window) {
+  ModeMapping mapping;
+  if (!WindowModeMapping(window, &mapping)) return false;
+  return mapping.picture.right - mapping.picture.left != mapping.modeWidth ||
+         mapping.picture.bottom - mapping.picture.top != mapping.modeHeight;
 }
 
 }  // namespace
@@ -173,6 +181,14 @@ BOOL SetCursorPos(int x, int y) {
   }
   const RECT client = ClientScreenRect(*window);
   const POINT inClient = {x - client.left, y - client.top};
+  // A pointer kept in a mode shown scaled is held too: measured in the
+  // desktop's pixels and mapped down, a mouse look would turn slower than
+  // after a real mode change and lose single steps to rounding. Relative
+  // motion gives one mode pixel per pixel of motion.
+  if (state.clipped && ShowsScaledMode(*window) && HoldPointer(window->handle, inClient)) {
+    NoteCursorPosition(x, y);
+    return TRUE;
+  }
   if (!HeldPointer(window->handle, nullptr) && !PointerWarpRefused()) {
     const POINT target = DesktopPoint(*window, inClient);
     const POINT before = GlobalPointer();

@@ -1,7 +1,8 @@
 #pragma once
-// Where the desktop refuses to warp the pointer, a program that confines the
-// pointer to its window and keeps putting it back at a point (a mouse look
-// measuring from the centre) gets SDL's relative mouse mode instead: the
+// Where the desktop refuses to warp the pointer, or the window shows a mode
+// scaled onto the desktop, a program that confines the pointer to its
+// window and keeps putting it back at a point (a mouse look measuring from
+// the centre) gets SDL's relative mouse mode instead: the
 // layer keeps a virtual pointer there, relative motion moves it within the
 // client area and the clip rectangle, and the mouse messages and
 // GetCursorPos report it. The real pointer stays locked in the window until

@@ -3,9 +3,11 @@
 // mode change, so its menus are laid out as in a window of that size, and a
 // click where a button is shown on the desktop acts on that button. The
 // pointer, the cursor calls and the pointer's confinement map to the
-// picture, bars included.
+// picture, bars included; in play the pointer moves the view a pixel per
+// pixel of motion.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -56,12 +58,14 @@ class FullscreenMode : public GameAppTest {
 
   SDL_Window* Sdl() { return GetSdlWindow(app_.Window); }
   // Real input as SDL reports it, at a pixel of the desktop-sized window.
-  void PushMotion(int x, int y) {
+  void PushMotion(int x, int y, int xrel = 0, int yrel = 0) {
     SDL_Event event = {};
     event.type = SDL_MOUSEMOTION;
     event.motion.windowID = SDL_GetWindowID(Sdl());
     event.motion.x = x;
     event.motion.y = y;
+    event.motion.xrel = xrel;
+    event.motion.yrel = yrel;
     SDL_PushEvent(&event);
   }
   void PushClick(int x, int y) {
@@ -155,6 +159,50 @@ TEST_F(FullscreenMode, MenusAreLaidOutForTheModeAndClicksOnTheDesktopHitTheDrawn
   Step();
   EXPECT_EQ(0, menu.OptionsShown);
   EXPECT_EQ(1, menu.MainMenuShown);
+}
+
+TEST_F(FullscreenMode, InPlayEachPixelOfMotionTurnsTheViewAsAfterARealModeChange) {
+  StartToMainMenu();
+  GoFullscreen(1);  // 800 x 600: 1.6 desktop pixels a pixel, bars of 32
+  ASSERT_EQ(800u, app_.BackBufferWidth);
+  Click(400, MainRowMiddle(0, 800));
+  ASSERT_EQ(0, PlayerWeapons::Instance()->Halted);
+  Settle();
+  Step();
+  EXPECT_TRUE(SDL_GetRelativeMouseMode()) << "held for the mouse look";
+
+  // Motion as SDL reports it: where the pointer is in the window, moved
+  // from the picture's middle (640, 512) where the game puts it, and by
+  // how much. Single steps both ways, then a longer move.
+  const POINT moves[] = {{1, 0}, {-1, 0}, {-1, 0}, {1, 0}, {1, 0}, {0, 1}, {0, -1}, {0, -1}, {10, 0}, {-7, 0}};
+  for (const POINT& move : moves) {
+    Settle();  // the game's own warp to the middle comes in first
+    const float yaw = app_.Yaw, pitch = app_.Pitch;
+    PushMotion(640 + move.x, 512 + move.y, move.x, move.y);
+    Settle();
+    Step();
+    float turned = yaw - app_.Yaw;
+    if (turned > 180) turned -= 360;
+    if (turned < -180) turned += 360;
+    EXPECT_NEAR(move.x * 0.088f, turned, 1e-3f) << move.x << "," << move.y;
+    EXPECT_NEAR(std::abs(move.y) * 0.066f, std::fabs(app_.Pitch - pitch), 1e-3f) << move.x << "," << move.y;
+  }
+
+  // The pause lets go: the real pointer is back where the picture's middle is.
+  PostMessageA(app_.Window, WM_KEYUP, VK_ESCAPE, 0);
+  Step();
+  ASSERT_EQ(1, PlayerWeapons::Instance()->Halted);
+  EXPECT_FALSE(SDL_GetRelativeMouseMode());
+  int x = 0, y = 0;
+  SDL_GetGlobalMouseState(&x, &y);
+  EXPECT_EQ(640, x);
+  EXPECT_EQ(512, y);
+  PostMessageA(app_.Window, WM_KEYUP, VK_ESCAPE, 0);
+  Step();
+  ASSERT_EQ(0, PlayerWeapons::Instance()->Halted);
+  EXPECT_TRUE(SDL_GetRelativeMouseMode()) << "held again on resuming";
+  // The game's objects outlive the window: left as a start finds them.
+  PlayerWeapons::Instance()->Halted = 1;
 }
 
 TEST_F(FullscreenMode, CursorCallsAndConfinementMapToThePictureBetweenTheBars) {
