@@ -70,14 +70,6 @@ POINT GlobalPointer() {
   return {x, y};
 }
 
-// Where a client point of the window is on the desktop.
-POINT DesktopPoint(const Window& window, POINT client) {
-  int x = 0, y = 0;
-  SDL_GetWindowPosition(window.sdl, &x, &y);
-  const POINT pixel = ClientToWindowPixels(window, client);
-  return {x + pixel.x, y + pixel.y};
-}
-
 // The window shows a display mode on a picture of another size.
 bool ShowsScaledMode(const Window& window) {
   ModeMapping mapping;
@@ -190,7 +182,7 @@ BOOL SetCursorPos(int x, int y) {
     return TRUE;
   }
   if (!HeldPointer(window->handle, nullptr) && !PointerWarpRefused()) {
-    const POINT target = DesktopPoint(*window, inClient);
+    const POINT target = ClientToDesktop(*window, inClient);
     const POINT before = GlobalPointer();
     WarpInside(*window, inClient);
     if (!WarpWasIgnored(before, target, GlobalPointer())) {

@@ -108,7 +108,10 @@ bool WindowModeMapping(const Window& window, ModeMapping* mapping);
 // a window showing a mode).
 POINT ClientToWindowPixels(const Window& window, POINT client);
 POINT WindowPixelsToClient(const Window& window, POINT pixel);
-// Screen coordinates to the desktop's (SDL's global ones) and back.
+// Where a client point of the window is on the desktop (SDL's global
+// coordinates).
+POINT ClientToDesktop(const Window& window, POINT client);
+// Screen coordinates to the desktop's and back.
 POINT ScreenToDesktop(POINT screen);
 POINT DesktopToScreen(POINT desktop);
 // Keeps the focus window in step with SDL's focus events.

@@ -208,13 +208,17 @@ POINT WindowPixelsToClient(const Window& window, POINT pixel) {
   return WindowModeMapping(window, &mapping) ? WindowToMode(mapping, pixel) : pixel;
 }
 
-POINT ScreenToDesktop(POINT screen) {
-  Window* window = ModeWindow();
-  if (!window) return screen;
+POINT ClientToDesktop(const Window& window, POINT client) {
   int x = 0, y = 0;
-  SDL_GetWindowPosition(window->sdl, &x, &y);
-  const POINT pixel = ClientToWindowPixels(*window, screen);
+  SDL_GetWindowPosition(window.sdl, &x, &y);
+  const POINT pixel = ClientToWindowPixels(window, client);
   return {x + pixel.x, y + pixel.y};
+}
+
+POINT ScreenToDesktop(POINT screen) {
+  // The mode window's client area is the whole screen.
+  Window* window = ModeWindow();
+  return window ? ClientToDesktop(*window, screen) : screen;
 }
 
 POINT DesktopToScreen(POINT desktop) {
