@@ -13,10 +13,8 @@ cmake --build build-test -j "$jobs"
 # Mesa's software rasteriser, no sound card needed.
 export LIBGL_ALWAYS_SOFTWARE=1
 export SDL_AUDIODRIVER=dummy
-# The rasteriser draws on the calling thread: LeakSanitizer's stop-the-world
-# tracer now and then crashes on the way out of a process whose llvmpipe
-# worker threads are still alive (a fault of the sanitizer runtime,
-# google/sanitizers#1353), failing a suite whose tests all passed.
+# The rasteriser draws on the calling thread: the render suites run one at a
+# time and leave the other cores to the unit suites beside them.
 export LP_NUM_THREADS=0
 ctest_command=(ctest --test-dir build-test --output-on-failure -j "$jobs" "$@")
 if [ -n "${DISPLAY:-}" ]; then

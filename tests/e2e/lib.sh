@@ -89,12 +89,9 @@ click_at() {
   xdotool click 1
 }
 
-# Waits for the program to end; its status in $status. A crash of the leak
-# checker at the program's exit is passed on, so the script's runner can
-# tell it from a fault of the program.
+# Waits for the program to end; its status in $status.
 wait_for_exit() {
   status=0
   wait "$pid" || status=$?
   pid=""
-  grep -h "LeakSanitizer has encountered a fatal error" "$work/output" || true
 }
