@@ -15,7 +15,7 @@ namespace {
 using win32::AnswerQuery;
 using win32::RefCounted;
 
-HRESULT CopyName(const std::string& name, LPSTR out, LPDWORD size) {
+HRESULT CopyName(std::string_view name, LPSTR out, LPDWORD size) {
   if (!size) return DXFILEERR_BADVALUE;
   if (name.empty()) {
     *size = 0;
@@ -30,7 +30,8 @@ HRESULT CopyName(const std::string& name, LPSTR out, LPDWORD size) {
     *size = needed;
     return DXFILEERR_BADVALUE;
   }
-  std::memcpy(out, name.c_str(), needed);
+  std::memcpy(out, name.data(), name.size());
+  out[name.size()] = '\0';
   *size = needed;
   return DXFILE_OK;
 }
@@ -39,24 +40,24 @@ IDirectXFileData* MakeData(std::shared_ptr<const Document> doc, const DataNode* 
 
 class FileReference final : public RefCounted<IDirectXFileDataReference> {
  public:
-  FileReference(std::shared_ptr<const Document> doc, const ChildObject* ref) : doc_(std::move(doc)), ref_(ref) {}
+  FileReference(std::shared_ptr<const Document> doc, const DataNode* ref) : doc_(std::move(doc)), ref_(ref) {}
 
   HRESULT QueryInterface(REFIID riid, void** object) override {
     return AnswerQuery<IDirectXFileDataReference>(this, riid, object,
                                                   {&IID_IDirectXFileDataReference, &IID_IDirectXFileObject});
   }
-  HRESULT GetName(LPSTR name, LPDWORD size) override { return CopyName(ref_->RefName, name, size); }
+  HRESULT GetName(LPSTR name, LPDWORD size) override { return CopyName(ref_->Name, name, size); }
   HRESULT GetId(LPGUID id) override {
     if (!id) return DXFILEERR_BADVALUE;
-    *id = ref_->RefHasId ? ref_->RefId : GUID{};
+    *id = ref_->HasId ? ref_->Id : GUID{};
     return DXFILE_OK;
   }
   HRESULT Resolve(LPDIRECTXFILEDATA* data) override {
     if (!data) return DXFILEERR_BADVALUE;
     *data = nullptr;
     const DataNode* target = nullptr;
-    if (!ref_->RefName.empty()) target = doc_->FindByName(ref_->RefName);
-    if (!target && ref_->RefHasId) target = doc_->FindById(ref_->RefId);
+    if (!ref_->Name.empty()) target = doc_->FindByName(ref_->Name);
+    if (!target && ref_->HasId) target = doc_->FindById(ref_->Id);
     if (!target) return DXFILEERR_BADDATAREFERENCE;
     *data = MakeData(doc_, target);
     return DXFILE_OK;
@@ -64,12 +65,13 @@ class FileReference final : public RefCounted<IDirectXFileDataReference> {
 
  private:
   std::shared_ptr<const Document> doc_;
-  const ChildObject* ref_;
+  const DataNode* ref_;
 };
 
 class FileData final : public RefCounted<IDirectXFileData> {
  public:
-  FileData(std::shared_ptr<const Document> doc, const DataNode* node) : doc_(std::move(doc)), node_(node) {}
+  FileData(std::shared_ptr<const Document> doc, const DataNode* node)
+      : doc_(std::move(doc)), node_(node), next_(node->FirstChild) {}
 
   HRESULT QueryInterface(REFIID riid, void** object) override {
     return AnswerQuery<IDirectXFileData>(this, riid, object, {&IID_IDirectXFileData, &IID_IDirectXFileObject});
@@ -82,34 +84,32 @@ class FileData final : public RefCounted<IDirectXFileData> {
   }
   HRESULT GetData(LPCSTR member, DWORD* size, void** data) override {
     if (!size || !data) return DXFILEERR_BADVALUE;
-    size_t offset = 0, length = node_->Data.size();
+    size_t offset = 0, length = node_->DataSize;
     if (member) {
-      bool found = false;
-      for (const MemberSlot& slot : node_->Members)
-        if (slot.Name == member) {
-          offset = slot.Offset;
-          length = slot.Size;
-          found = true;
-          break;
-        }
-      if (!found) return DXFILEERR_BADDATAREFERENCE;
+      const std::vector<TemplateMember>& members = node_->Tmpl->Members;
+      size_t index = 0;
+      while (index < members.size() && members[index].Name != member) ++index;
+      if (index == members.size() || !node_->MemberEnds) return DXFILEERR_BADDATAREFERENCE;
+      offset = index ? node_->MemberEnds[index - 1] : 0;
+      length = node_->MemberEnds[index] - offset;
     }
     *size = DWORD(length);
-    *data = length ? const_cast<uint8_t*>(node_->Data.data() + offset) : nullptr;
+    *data = length ? const_cast<uint8_t*>(node_->Data + offset) : nullptr;
     return DXFILE_OK;
   }
   HRESULT GetType(const GUID** type) override {
     if (!type) return DXFILEERR_BADVALUE;
-    *type = &node_->Type;
+    *type = &node_->Tmpl->Id;
     return DXFILE_OK;
   }
   HRESULT GetNextObject(LPDIRECTXFILEOBJECT* child) override {
     if (!child) return DXFILEERR_BADVALUE;
     *child = nullptr;
-    if (next_ >= node_->Children.size()) return DXFILEERR_NOMOREOBJECTS;
-    const ChildObject& c = node_->Children[next_++];
-    if (c.Data) *child = MakeData(doc_, c.Data.get());
-    else *child = new FileReference(doc_, &c);
+    if (!next_) return DXFILEERR_NOMOREOBJECTS;
+    const DataNode* c = next_;
+    next_ = next_->Next;
+    if (c->IsReference()) *child = new FileReference(doc_, c);
+    else *child = MakeData(doc_, c);
     return DXFILE_OK;
   }
   // Building files is not supported by this reader.
@@ -117,10 +117,12 @@ class FileData final : public RefCounted<IDirectXFileData> {
   HRESULT AddDataReference(LPCSTR, const GUID*) override { return E_NOTIMPL; }
   HRESULT AddBinaryObject(LPCSTR, const GUID*, LPCSTR, LPVOID, DWORD) override { return E_NOTIMPL; }
 
+  const std::shared_ptr<const Document>& Doc() const { return doc_; }
+
  private:
   std::shared_ptr<const Document> doc_;
   const DataNode* node_;
-  size_t next_ = 0;
+  const DataNode* next_;  // the next child to hand out
 };
 
 IDirectXFileData* MakeData(std::shared_ptr<const Document> doc, const DataNode* node) {
@@ -139,8 +141,9 @@ class FileEnum final : public RefCounted<IDirectXFileEnumObject> {
   HRESULT GetNextDataObject(LPDIRECTXFILEDATA* data) override {
     if (!data) return DXFILEERR_BADVALUE;
     *data = nullptr;
-    if (next_ < doc_->TopLevel.size()) {
-      *data = MakeData(doc_, doc_->TopLevel[next_++].get());
+    if (next_) {
+      *data = MakeData(doc_, next_);
+      next_ = next_->Next;
       return DXFILE_OK;
     }
     return FAILED(doc_->Error) ? doc_->Error : DXFILEERR_NOMOREOBJECTS;
@@ -148,9 +151,9 @@ class FileEnum final : public RefCounted<IDirectXFileEnumObject> {
   HRESULT GetDataObjectById(REFGUID id, LPDIRECTXFILEDATA* data) override {
     if (!data) return DXFILEERR_BADVALUE;
     *data = nullptr;
-    for (const auto& n : doc_->TopLevel)
+    for (const DataNode* n = doc_->FirstTopLevel; n; n = n->Next)
       if (n->HasId && n->Id == id) {
-        *data = MakeData(doc_, n.get());
+        *data = MakeData(doc_, n);
         return DXFILE_OK;
       }
     return DXFILEERR_NOTFOUND;
@@ -158,9 +161,9 @@ class FileEnum final : public RefCounted<IDirectXFileEnumObject> {
   HRESULT GetDataObjectByName(LPCSTR name, LPDIRECTXFILEDATA* data) override {
     if (!data || !name) return DXFILEERR_BADVALUE;
     *data = nullptr;
-    for (const auto& n : doc_->TopLevel)
+    for (const DataNode* n = doc_->FirstTopLevel; n; n = n->Next)
       if (n->Name == name) {
-        *data = MakeData(doc_, n.get());
+        *data = MakeData(doc_, n);
         return DXFILE_OK;
       }
     return DXFILEERR_NOTFOUND;
@@ -168,7 +171,7 @@ class FileEnum final : public RefCounted<IDirectXFileEnumObject> {
 
  private:
   std::shared_ptr<const Document> doc_;
-  size_t next_ = 0;
+  const DataNode* next_ = doc_->FirstTopLevel;
 };
 
 // Why the objects of a file end early, for the player.
@@ -207,10 +210,16 @@ class DirectXFile final : public RefCounted<IDirectXFile> {
       // Resources, streams and URLs do not exist on this platform.
       return DXFILEERR_BADVALUE;
     }
-    auto doc = std::make_shared<Document>();
+    // The file's bytes, as read, count against it while they are held.
+    auto budget = std::make_shared<LoadBudget>(size, name ? name : "");
+    BudgetHold read(budget);
+    if (name) read.Take(fileBytes.capacity());
+    auto doc = std::make_shared<Document>(budget);
     HRESULT hr = ParseXFile(bytes, size, templates_, *doc);
     if (name && FAILED(hr)) ReportUnusableDataFile(name, "not a DirectX file of a supported format");
     if (FAILED(hr)) return hr;
+    // A file past its budget is refused whole (the budget has named it).
+    if (doc->Error == DXFILEERR_BADALLOC) return DXFILEERR_BADALLOC;
     if (name && FAILED(doc->Error)) ReportUnusableDataFile(name, ReadingStopped(*doc));
     *enumObject = new FileEnum(std::move(doc));
     return DXFILE_OK;
@@ -236,6 +245,12 @@ class DirectXFile final : public RefCounted<IDirectXFile> {
 };
 
 }  // namespace
+
+std::shared_ptr<LoadBudget> BudgetOf(IDirectXFileData* data) {
+  auto* ours = dynamic_cast<FileData*>(data);
+  return ours ? ours->Doc()->Budget : nullptr;
+}
+
 }  // namespace xfile
 
 HRESULT WINAPI DirectXFileCreate(LPDIRECTXFILE* file) {

@@ -11,7 +11,7 @@ namespace xfile {
 // MSZIP: after the header a DWORD with the whole uncompressed size, then
 // blocks of WORD uncompressed size, WORD compressed size, "CK" and raw
 // deflate data that may refer back into the previous blocks' output.
-bool InflateMsZip(const uint8_t* p, size_t n, std::vector<uint8_t>& out) {
+bool InflateMsZip(const uint8_t* p, size_t n, std::vector<uint8_t>& out, size_t room) {
   if (n < 4) return false;
   uint32_t total = ReadU32(p);
   p += 4;
@@ -22,7 +22,7 @@ bool InflateMsZip(const uint8_t* p, size_t n, std::vector<uint8_t>& out) {
   // The header's size is only a claim: room for what the data plausibly
   // gives, growing from there, so that a few bytes cannot make it reserve
   // megabytes.
-  out.reserve(std::min<size_t>(declared, 16 * n));
+  out.reserve(room >= declared ? declared : std::min<size_t>(declared, 16 * n));
   z_stream z{};
   if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return false;
   bool ok = true;

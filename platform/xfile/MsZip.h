@@ -12,7 +12,9 @@ constexpr size_t kMaxInflatedBytes = 64u << 20;
 
 // Inflates the body after the 16-byte header into out. False for damaged
 // data or a size other than the one the body declares; out then holds
-// what could be inflated, never more than the declared size.
-bool InflateMsZip(const uint8_t* p, size_t n, std::vector<uint8_t>& out);
+// what could be inflated, never more than the declared size. With room for
+// the declared size set aside (counted in a budget), out takes it at once
+// rather than growing into it.
+bool InflateMsZip(const uint8_t* p, size_t n, std::vector<uint8_t>& out, size_t room = 0);
 
 }  // namespace xfile

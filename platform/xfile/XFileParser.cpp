@@ -19,6 +19,10 @@ constexpr int kMaxTemplateDepth = 16;
 // unit for every few bytes.
 constexpr uint64_t kWorkPerByte = 16;
 constexpr uint64_t kWorkForAnyFile = 4096;
+// A compressed body may unpack to far more than its file: its work is
+// weighed against the file's bytes as well, within what a second allows.
+constexpr uint64_t kWorkPerFileByte = 64;
+constexpr uint64_t kWorkForAnyCompressedFile = uint64_t(16) << 20;
 
 bool IsSeparator(int type) { return type == T_COMMA || type == T_SEMICOLON; }
 
@@ -40,8 +44,17 @@ const PrimitiveName kPrimitives[] = {
 
 class Parser {
  public:
-  Parser(Tokenizer& tokens, Document& doc, const TemplateSet* standard)
-      : t_(tokens), doc_(doc), standard_(standard), work_(kWorkPerByte * tokens.Remaining() + kWorkForAnyFile) {}
+  // fileBytes: the size of the file the tokens were unpacked from.
+  Parser(Tokenizer& tokens, Document& doc, const TemplateSet* standard, size_t fileBytes)
+      : t_(tokens),
+        doc_(doc),
+        standard_(standard),
+        work_(kWorkForAnyFile + std::min(kWorkPerByte * tokens.Remaining(),
+                                         kWorkForAnyCompressedFile + kWorkPerFileByte * fileBytes)),
+        scratch_(doc.Budget) {}
+
+  // Units of work spent so far.
+  uint64_t WorkSpent() const { return spent_; }
 
   HRESULT Run() {
     for (;;) {
@@ -51,14 +64,17 @@ class Parser {
         t_.Next();
         if (!ReadTemplate()) return DXFILEERR_PARSEERROR;
       } else if (tok.Type == T_NAME) {
-        std::unique_ptr<DataNode> node;
-        if (!ReadDataObject(node, 0)) return DXFILEERR_PARSEERROR;
-        if (node) doc_.TopLevel.push_back(std::move(node));
+        DataNode* node = nullptr;
+        if (!ReadDataObject(node, 0)) return Failure();
+        if (node) {
+          (lastTop_ ? lastTop_->Next : doc_.FirstTopLevel) = node;
+          lastTop_ = node;
+        }
       } else if (IsSeparator(tok.Type)) {
         t_.Next();
       } else if (tok.Type == T_OBRACE) {
         // A reference at the top level means nothing; pass over it.
-        ChildObject ignored;
+        Reference ignored;
         if (!ReadReference(ignored)) return DXFILEERR_PARSEERROR;
       } else {
         return DXFILEERR_PARSEERROR;
@@ -66,14 +82,34 @@ class Parser {
     }
   }
 
+  // Whether the file refers to objects by name or by id.
+  bool NamesReferred() const { return namesReferred_; }
+  bool IdsReferred() const { return idsReferred_; }
+
  private:
+  // A reference as read, before it is kept.
+  struct Reference {
+    std::string Name;
+    GUID Id{};
+    bool HasId = false;
+  };
+
   bool Expect(int type) { return t_.Next().Type == type; }
+
+  // Why reading stopped: the budget, or the file.
+  HRESULT Failure() const { return refused_ ? DXFILEERR_BADALLOC : DXFILEERR_PARSEERROR; }
+  // Memory refused: the file is past its budget.
+  bool Refuse() {
+    refused_ = true;
+    return false;
+  }
 
   // Every member read and every array element costs a unit; a file that
   // asks for more than its size allows is malformed.
   bool Spend(uint64_t units) {
     if (units > work_) return false;
     work_ -= units;
+    spent_ += units;
     return true;
   }
 
@@ -172,11 +208,14 @@ class Parser {
       if (known) {
         Template copy = *known;
         copy.Name = tmpl.Name;
+        if (!doc_.Held.Take(TemplateBytes(copy) + (tmpl.Name != known->Name ? TemplateBytes(*known) : 0)))
+          return Refuse();
         doc_.Templates.Add(copy);
         if (tmpl.Name != known->Name) doc_.Templates.Add(*known);
         return true;
       }
     }
+    if (!doc_.Held.Take(TemplateBytes(tmpl))) return Refuse();
     doc_.Templates.Add(tmpl);
     return true;
   }
@@ -243,24 +282,31 @@ class Parser {
     }
   }
 
-  // node.Data grows in steps and is cut to the bytes written (used_) once
-  // the members are read.
+  // An object's data is written to data_ (reused for every object, its
+  // growth counted) and copied to the arena once the members are read.
+  bool Reserve(size_t bytes) {
+    if (bytes <= data_.size()) return true;
+    if (!scratch_.Take(bytes - data_.size())) return Refuse();
+    data_.resize(bytes);
+    return true;
+  }
   template <typename T>
-  void Append(std::vector<uint8_t>& data, T value) {
-    if (data.size() - used_ < sizeof(T)) data.resize(std::max(used_ + sizeof(T), data.size() * 2 + 64));
-    std::memcpy(data.data() + used_, &value, sizeof(T));
+  bool Append(T value) {
+    if (data_.size() - used_ < sizeof(T) && !Reserve(std::max(used_ + sizeof(T), data_.size() * 2 + 64)))
+      return false;
+    std::memcpy(data_.data() + used_, &value, sizeof(T));
     used_ += sizeof(T);
+    return true;
   }
 
   // One value of a member; a template member's instance is read by the
   // caller, which has looked its template up once.
-  bool ReadValue(const TemplateMember& m, DataNode& node, uint32_t* integerOut) {
+  bool ReadValue(const TemplateMember& m, uint32_t* integerOut) {
     if (m.Kind == MemberKind::String) {
       std::string_view text;
       if (!NextString(text)) return false;
-      doc_.Strings.emplace_back(text);
-      Append(node.Data, doc_.Strings.back().c_str());
-      return true;
+      const char* copy = doc_.Memory.Copy(text);
+      return copy ? Append(copy) : Refuse();
     }
     double v;
     if (!NextNumber(v)) return false;
@@ -269,24 +315,26 @@ class Parser {
     bool inRange = v > -2147483649.0 && v < 4294967296.0;
     if (!inRange && m.Kind != MemberKind::Float && m.Kind != MemberKind::Double) return false;
     auto asInteger = [](double d) -> uint32_t { return d >= 0 ? uint32_t(d) : uint32_t(int32_t(d)); };
+    bool appended = false;
     switch (m.Kind) {
-      case MemberKind::Word: Append(node.Data, uint16_t(asInteger(v))); break;
-      case MemberKind::Dword: Append(node.Data, asInteger(v)); break;
-      case MemberKind::Float: Append(node.Data, float(v)); break;
-      case MemberKind::Double: Append(node.Data, v); break;
+      case MemberKind::Word: appended = Append(uint16_t(asInteger(v))); break;
+      case MemberKind::Dword: appended = Append(asInteger(v)); break;
+      case MemberKind::Float: appended = Append(float(v)); break;
+      case MemberKind::Double: appended = Append(v); break;
       case MemberKind::Char:
-      case MemberKind::UChar: Append(node.Data, uint8_t(asInteger(v))); break;
+      case MemberKind::UChar: appended = Append(uint8_t(asInteger(v))); break;
       default: return false;
     }
+    if (!appended) return false;
     // A real number beyond 32 bits sizing an array counts more elements than
     // any file holds.
     if (integerOut) *integerOut = inRange ? asInteger(v) : 0xFFFFFFFFu;
     return true;
   }
 
-  // Reads one instance of a template's members into node.Data. With slots,
-  // records where each member lies (for GetData by member name).
-  bool ReadMembers(const Template& tmpl, DataNode& node, int depth, std::vector<MemberSlot>* slots) {
+  // Reads one instance of a template's members into data_. With ends,
+  // records where each member ends (for GetData by member name).
+  bool ReadMembers(const Template& tmpl, int depth, std::vector<uint32_t>* ends) {
     // Integer values of this instance's members, by member, for arrays
     // sized by them.
     const size_t countsBase = counts_.size();
@@ -306,9 +354,9 @@ class Parser {
       if (m.Dims.empty()) {
         uint32_t value = 0;
         if (m.Kind == MemberKind::Template) {
-          if (!sub || !ReadMembers(*sub, node, depth + 1, nullptr)) return false;
+          if (!sub || !ReadMembers(*sub, depth + 1, nullptr)) return false;
         } else {
-          if (!ReadValue(m, node, &value)) return false;
+          if (!ReadValue(m, &value)) return false;
           if (tmpl.SizedByMembers) counts_[countsBase + index] = value;
         }
       } else {
@@ -327,39 +375,55 @@ class Parser {
         // Elements of a template that reads nothing take no byte.
         if (!Spend(total)) return false;
         for (uint64_t i = 0; i < total; ++i) {
-          if (m.Kind == MemberKind::Template ? !sub || !ReadMembers(*sub, node, depth + 1, nullptr)
-                                             : !ReadValue(m, node, nullptr))
+          if (m.Kind == MemberKind::Template ? !sub || !ReadMembers(*sub, depth + 1, nullptr)
+                                             : !ReadValue(m, nullptr))
             return false;
           if (i == 0 && depth == 0) {
             // Room for the rest as big as the first, within a bound set by
             // what is left to read.
             uint64_t first = used_ - start;
             if (first * total <= 16 * (uint64_t(t_.Remaining()) + 8 * listLeft_ + 64) &&
-                start + first * total > node.Data.size())
-              node.Data.resize(start + size_t(first * total));
+                !Reserve(start + size_t(first * total)))
+              return false;
           }
         }
       }
-      if (slots) slots->push_back({m.Name, start, used_ - start});
+      if (ends) ends->push_back(uint32_t(used_));
     }
     return true;
   }
 
-  bool ReadReference(ChildObject& ref) {
+  bool ReadReference(Reference& ref) {
     if (!Expect(T_OBRACE)) return false;
     for (;;) {
       Token tok = t_.Next();
-      if (tok.Type == T_CBRACE) return !ref.RefName.empty() || ref.RefHasId;
+      if (tok.Type == T_CBRACE) return !ref.Name.empty() || ref.HasId;
       if (tok.Type == T_NAME || tok.Type == T_NUMBER) {
-        if (!ref.RefName.empty()) return false;
-        ref.RefName = tok.Text;
+        if (!ref.Name.empty()) return false;
+        ref.Name = tok.Text;
       } else if (tok.Type == T_GUID) {
-        ref.RefId = tok.Id;
-        ref.RefHasId = true;
+        ref.Id = tok.Id;
+        ref.HasId = true;
       } else if (!IsSeparator(tok.Type)) {
         return false;
       }
     }
+  }
+
+  // A child reference, kept in the arena.
+  bool ReadChildReference(DataNode*& out) {
+    Reference ref;
+    if (!ReadReference(ref)) return false;
+    DataNode* node = doc_.Memory.Make<DataNode>();
+    const char* name = node ? doc_.Memory.Copy(ref.Name) : nullptr;
+    if (!name) return Refuse();
+    node->Name = std::string_view(name, ref.Name.size());
+    node->Id = ref.Id;
+    node->HasId = ref.HasId;
+    namesReferred_ |= !ref.Name.empty();
+    idsReferred_ |= ref.HasId;
+    out = node;
+    return true;
   }
 
   // Passes over the body of an object whose template is unknown.
@@ -376,53 +440,71 @@ class Parser {
 
   // TemplateName [name] [<guid>] { members children }. An object of an
   // unknown template is read past and gives no node.
-  bool ReadDataObject(std::unique_ptr<DataNode>& out, int nesting) {
+  bool ReadDataObject(DataNode*& out, int nesting) {
+    out = nullptr;
     if (nesting > kMaxNesting) return false;
     std::string templateName;
     if (!ReadName(templateName)) return false;
-    auto node = std::make_unique<DataNode>();
+    std::string name;
+    GUID id{};
+    bool hasId = false;
     int type = t_.Peek().Type;
     if (type == T_NAME || type == T_NUMBER) {
-      node->Name = t_.Next().Text;
+      name = t_.Next().Text;
       type = t_.Peek().Type;
     }
     if (type == T_GUID) {
-      node->Id = t_.Next().Id;
-      node->HasId = true;
+      id = t_.Next().Id;
+      hasId = true;
     }
     if (!Expect(T_OBRACE)) return false;
     const Template* tmpl = doc_.Templates.Find(templateName);
     if (!tmpl) return SkipBody();
-    node->Type = tmpl->Id;
-    node->TemplateName = templateName;
+    DataNode* node = doc_.Memory.Make<DataNode>();
+    const char* kept = node && !name.empty() ? doc_.Memory.Copy(name) : nullptr;
+    if (!node || (!name.empty() && !kept)) return Refuse();
+    node->Tmpl = tmpl;
+    if (kept) node->Name = std::string_view(kept, name.size());
+    node->Id = id;
+    node->HasId = hasId;
     listLeft_ = 0;
     used_ = 0;
-    if (!ReadMembers(*tmpl, *node, 0, &node->Members)) return false;
-    node->Data.resize(used_);
+    ends_.clear();
+    if (!ReadMembers(*tmpl, 0, &ends_)) return false;
+    if (used_ && !(node->Data = doc_.Memory.Copy(data_.data(), used_))) return Refuse();
+    node->DataSize = uint32_t(used_);
+    if (!ends_.empty()) {
+      auto* ends = static_cast<uint32_t*>(doc_.Memory.Allocate(ends_.size() * sizeof(uint32_t), alignof(uint32_t)));
+      if (!ends) return Refuse();
+      std::memcpy(ends, ends_.data(), ends_.size() * sizeof(uint32_t));
+      node->MemberEnds = ends;
+    }
     // Values left in a binary list belong to no member.
     listLeft_ = 0;
+    DataNode* last = nullptr;
     for (;;) {
       const Token& tok = t_.Peek();
       if (tok.Type == T_CBRACE) {
         t_.Next();
         break;
       }
+      DataNode* child = nullptr;
       if (tok.Type == T_NAME) {
-        ChildObject child;
-        if (!ReadDataObject(child.Data, nesting + 1)) return false;
-        if (child.Data) node->Children.push_back(std::move(child));
+        if (!ReadDataObject(child, nesting + 1)) return false;
       } else if (tok.Type == T_OBRACE) {
-        ChildObject child;
-        if (!ReadReference(child)) return false;
-        node->Children.push_back(std::move(child));
+        if (!ReadChildReference(child)) return false;
       } else if (IsSeparator(tok.Type) || tok.Type == T_NUMBER || tok.Type == T_STRING ||
                  tok.Type == T_INTEGER || tok.Type == T_INTEGER_LIST || tok.Type == T_FLOAT_LIST) {
         t_.Next();  // stray data after the members
       } else {
         return false;
       }
+      if (child) {
+        (last ? last->Next : node->FirstChild) = child;
+        last = child;
+      }
     }
-    out = std::move(node);
+    out = node;
     return true;
   }
 
@@ -430,11 +512,19 @@ class Parser {
   Document& doc_;
   const TemplateSet* standard_;
   uint64_t work_;  // units left for the rest of the file
+  uint64_t spent_ = 0;
   const uint8_t* list_ = nullptr;
   uint32_t listLeft_ = 0;
   std::vector<uint32_t> counts_;
-  size_t used_ = 0;  // bytes written to the data of the node being read
+  std::vector<uint8_t> data_;  // the data of the object being read
+  BudgetHold scratch_;         // data_'s bytes, counted
+  size_t used_ = 0;            // bytes of it written
+  std::vector<uint32_t> ends_;
+  DataNode* lastTop_ = nullptr;
   bool listFloat_ = false;
+  bool refused_ = false;
+  bool namesReferred_ = false;
+  bool idsReferred_ = false;
 };
 
 // The header, then the body: text or binary, inflated first when compressed.
@@ -450,13 +540,22 @@ HRESULT Parse(const uint8_t* bytes, size_t size, const TemplateSet& known, const
   size_t bodySize = size - 16;
   bool binary;
   std::vector<uint8_t> inflated;
+  BudgetHold inflatedHold(doc.Budget);
   bool inflateFailed = false;
   if (std::memcmp(bytes + 8, "txt ", 4) == 0) binary = false;
   else if (std::memcmp(bytes + 8, "bin ", 4) == 0) binary = true;
   else if (std::memcmp(bytes + 8, "tzip", 4) == 0 || std::memcmp(bytes + 8, "bzip", 4) == 0) {
     binary = bytes[8] == 'b';
     doc.Compressed = true;
-    inflateFailed = !InflateMsZip(body, bodySize, inflated);
+    // What the body unpacks to counts against the file's budget, so the
+    // size it declares is weighed before any of it is unpacked.
+    const uint32_t declared = bodySize >= 4 ? ReadU32(body) : 0;
+    const size_t room = declared > 16 && declared - 16 <= kMaxInflatedBytes ? declared - 16 : 0;
+    if (room && !inflatedHold.Take(room)) {
+      doc.Error = DXFILEERR_BADALLOC;
+      return DXFILE_OK;
+    }
+    inflateFailed = !InflateMsZip(body, bodySize, inflated, room);
     body = inflated.data();
     bodySize = inflated.size();
   } else {
@@ -464,9 +563,14 @@ HRESULT Parse(const uint8_t* bytes, size_t size, const TemplateSet& known, const
   }
   doc.Templates = known;
   Tokenizer tokens(body, bodySize, binary, floatBytes);
-  Parser parser(tokens, doc, standard);
+  Parser parser(tokens, doc, standard, size);
   HRESULT hr = parser.Run();
+  doc.WorkSpent = parser.WorkSpent();
   if (hr == DXFILE_OK && inflateFailed) hr = DXFILEERR_BADFILE;
+  // References are resolved through indexes made once the file is read.
+  if (hr != DXFILEERR_BADALLOC && ((parser.NamesReferred() && !doc.IndexNames()) ||
+                                   (parser.IdsReferred() && !doc.IndexIds())))
+    hr = DXFILEERR_BADALLOC;
   doc.Error = hr;
   doc.ErrorOffset = (doc.Compressed ? 0 : 16) + bodySize - tokens.Remaining();
   return DXFILE_OK;
@@ -474,7 +578,7 @@ HRESULT Parse(const uint8_t* bytes, size_t size, const TemplateSet& known, const
 
 const TemplateSet* StandardSet() {
   static const TemplateSet* set = [] {
-    static Document doc;
+    static Document doc;  // without a budget
     Parse(reinterpret_cast<const uint8_t*>(D3DRM_XTEMPLATES), D3DRM_XTEMPLATE_BYTES, TemplateSet(), nullptr, doc);
     return &doc.Templates;
   }();
