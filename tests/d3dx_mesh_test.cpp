@@ -9,10 +9,15 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
+#include <random>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
+#include "platform/d3dx/D3DXMeshImpl.h"
+#include "platform/d3dx/NormalCopies.h"
 #include "tests/support/HostileXFiles.h"
 #include "tests/support/StubDevice.h"
 #include "tests/support/TempFolder.h"
@@ -567,6 +572,164 @@ TEST(D3DXMeshOps, OptimizeSortsByAttributeCompactsAndDrawsSubsets) {
   EXPECT_EQ((std::vector<DWORD>{0, 1, 2}), Indices(loose));
   EXPECT_EQ((std::vector<float>{9, 10, 11, 3, 4, 5, 6, 7, 8}), Floats(loose));
   loose->Release();
+}
+
+// Corners of one file vertex with normals of their own: the first normal
+// stays on the vertex, every other one makes one copy, an equal normal (+0
+// and -0 alike) finds the copy made for it, and a NaN equals none. A vertex
+// with thousands of normals finds each without walking its copies.
+TEST(D3DXMeshNormals, EachNormalOfAVertexIsCopiedOnceAndFoundDirectly) {
+  const float nan = std::nanf("");
+  std::vector<D3DXVECTOR3> positions{{1, 2, 3}, {4, 5, 6}}, normals;
+  xfile::BudgetHold hold(nullptr);
+  d3dx::NormalCopies copies(positions, normals, hold);
+  struct Corner {
+    DWORD fileVertex;
+    D3DXVECTOR3 normal;
+    DWORD vertex;
+  } corners[] = {
+      {0, {0, 1, 0}, 0},   {0, {0, 1, 0}, 0},    {0, {1, 0, 0}, 2}, {1, {1, 0, 0}, 1},   {0, {0, 0, 1}, 3},
+      {0, {1, -0.0f, 0}, 2}, {0, {nan, 0, 0}, 4}, {0, {nan, 0, 0}, 5}, {1, {0, 1, 0}, 6}, {0, {0, 0, 1}, 3},
+  };
+  for (const Corner& c : corners) EXPECT_EQ(c.vertex, copies.WithNormal(c.fileVertex, c.normal));
+  ASSERT_EQ(7u, positions.size());
+  EXPECT_EQ(positions[1], positions[6]);
+  EXPECT_EQ(1u, copies.FileVertexOf(6));
+  EXPECT_EQ(5u, copies.VerticesOf(0));
+  std::vector<DWORD> chain;
+  for (DWORD v = 0; v != d3dx::NormalCopies::kNone; v = copies.NextCopy(v)) chain.push_back(v);
+  EXPECT_EQ((std::vector<DWORD>{0, 2, 3, 4, 5}), chain);
+
+  constexpr DWORD kNormals = 20000;
+  std::vector<D3DXVECTOR3> one{{0, 0, 0}}, many;
+  d3dx::NormalCopies manyCopies(one, many, hold);
+  for (int round = 0; round < 2; ++round)
+    for (DWORD i = 0; i < kNormals; ++i) ASSERT_EQ(i, manyCopies.WithNormal(0, D3DXVECTOR3(float(i), 1, 0)));
+  EXPECT_LE(manyCopies.Steps(), 4u * 2 * kNormals);
+}
+
+// A mesh of many materials draws each subset from its own ranges, in face
+// or table order, without looking at the ranges of the others.
+TEST(D3DXMeshOps, EachSubsetIsFoundAmongManyWithoutAWalk) {
+  stub::Device device;
+  constexpr DWORD kFaces = 4000, kSubsets = 1000;
+  ID3DXMesh* mesh = nullptr;
+  ASSERT_EQ(D3D_OK, D3DXCreateMeshFVF(kFaces, 3, D3DXMESH_SYSTEMMEM, D3DFVF_XYZ, &device, &mesh));
+  WORD* ib;
+  mesh->LockIndexBuffer(0, (BYTE**)&ib);
+  for (DWORD i = 0; i < 3 * kFaces; ++i) ib[i] = WORD(i % 3);
+  mesh->UnlockIndexBuffer();
+  std::vector<DWORD> attributes(kFaces);
+  for (DWORD f = 0; f < kFaces; ++f) attributes[f] = f % kSubsets;
+  SetAttributes(mesh, attributes);
+  auto* ours = dynamic_cast<d3dx::Mesh*>(mesh);
+  ASSERT_NE(nullptr, ours);
+  // Unsorted: four runs of one face each, in face order.
+  for (DWORD s = 0; s < kSubsets; ++s) {
+    device.draws.clear();
+    ASSERT_EQ(D3D_OK, mesh->DrawSubset(s));
+    ASSERT_EQ(4u, device.draws.size());
+    for (DWORD k = 0; k < 4; ++k) EXPECT_EQ(3 * (s + k * kSubsets), device.draws[k].startIndex);
+  }
+  const uint64_t unsorted = ours->Ranges().Steps();
+  EXPECT_LE(unsorted, 8u * kSubsets);
+  // Sorted: one range of four faces each.
+  ASSERT_EQ(D3D_OK, mesh->OptimizeInplace(D3DXMESHOPT_ATTRSORT, nullptr, nullptr, nullptr, nullptr));
+  for (DWORD s = 0; s < kSubsets; ++s) {
+    device.draws.clear();
+    ASSERT_EQ(D3D_OK, mesh->DrawSubset(s));
+    ASSERT_EQ(1u, device.draws.size());
+    EXPECT_EQ(12 * s, device.draws[0].startIndex);
+    EXPECT_EQ(4u, device.draws[0].primitiveCount);
+  }
+  EXPECT_LE(ours->Ranges().Steps(), 8u * kSubsets);
+  mesh->Release();
+}
+
+// Neighbours across shared edges, as pairing each edge in face order with
+// an open edge walking the other way (positions alike count as one vertex)
+// gives them: meshes with welded and doubled corners, edges shared by
+// three faces, edges walked the same way twice and degenerate faces.
+TEST(D3DXMeshOps, AdjacencyPairsEdgesInFaceOrder) {
+  // The pairing spelled out, one edge at a time.
+  auto expected = [](const std::vector<D3DXVECTOR3>& positions, const std::vector<DWORD>& indices) {
+    std::map<std::tuple<float, float, float>, DWORD> first;
+    std::vector<DWORD> rep;
+    for (DWORD v = 0; v < positions.size(); ++v)
+      rep.push_back(first.emplace(std::make_tuple(positions[v].x, positions[v].y, positions[v].z), v).first->second);
+    std::vector<DWORD> adjacency(indices.size(), 0xFFFFFFFF);
+    std::map<std::pair<DWORD, DWORD>, DWORD> open;
+    for (DWORD f = 0; f < indices.size() / 3; ++f)
+      for (DWORD e = 0; e < 3; ++e) {
+        DWORD a = rep[indices[3 * f + e]], b = rep[indices[3 * f + (e + 1) % 3]];
+        if (a == b) continue;
+        auto it = open.find({b, a});
+        if (it == open.end()) {
+          open.emplace(std::make_pair(a, b), 3 * f + e);
+          continue;
+        }
+        adjacency[3 * f + e] = it->second / 3;
+        adjacency[it->second] = f;
+        open.erase(it);
+      }
+    return adjacency;
+  };
+  stub::Device device;
+  std::mt19937 random(7);
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    // Few distinct positions, some of them at -0, so that corners weld.
+    const DWORD vertices = 4 + random() % 12, faces = 1 + random() % 40;
+    std::vector<D3DXVECTOR3> positions;
+    for (DWORD v = 0; v < vertices; ++v) {
+      const float x = float(random() % 3), y = float(random() % 2);
+      positions.emplace_back(x == 0 && random() % 2 ? -0.0f : x, y, 0.0f);
+    }
+    std::vector<DWORD> indices;
+    for (DWORD i = 0; i < 3 * faces; ++i) indices.push_back(random() % vertices);
+    ID3DXMesh* mesh = nullptr;
+    ASSERT_EQ(D3D_OK, D3DXCreateMeshFVF(faces, vertices, D3DXMESH_SYSTEMMEM, D3DFVF_XYZ, &device, &mesh));
+    float* vb;
+    mesh->LockVertexBuffer(0, (BYTE**)&vb);
+    std::memcpy(vb, positions.data(), positions.size() * sizeof(D3DXVECTOR3));
+    mesh->UnlockVertexBuffer();
+    WORD* ib;
+    mesh->LockIndexBuffer(0, (BYTE**)&ib);
+    for (size_t i = 0; i < indices.size(); ++i) ib[i] = WORD(indices[i]);
+    mesh->UnlockIndexBuffer();
+    std::vector<DWORD> adjacency(3 * faces);
+    ASSERT_EQ(D3D_OK, mesh->GenerateAdjacency(0.0f, adjacency.data()));
+    EXPECT_EQ(expected(positions, indices), adjacency);
+    mesh->Release();
+  }
+}
+
+// What D3DX builds from a file's Mesh counts against the file's budget for
+// as long as it lives: the mesh, its clones and its optimised forms.
+TEST(D3DXMeshLoad, WhatIsBuiltFromAFileCountsAgainstItsBudget) {
+  stub::Device device;
+  XSource source;
+  ASSERT_TRUE(source.OpenText(hostile::SeparateTrianglesXFile(1000, false)));
+  ASSERT_EQ(1u, source.Meshes().size());
+  auto budget = xfile::BudgetOf(source.Meshes()[0]);
+  ASSERT_TRUE(budget);
+  const uint64_t before = budget->Held();
+  ID3DXMesh* mesh = nullptr;
+  ASSERT_EQ(D3D_OK, D3DXLoadMeshFromXof(source.Meshes()[0], D3DXMESH_SYSTEMMEM, &device, nullptr, nullptr, nullptr,
+                                        &mesh));
+  EXPECT_EQ(budget, d3dx::BudgetOf(mesh));
+  const uint64_t loaded = budget->Held();
+  EXPECT_GE(loaded - before, 3000u * 12 + 1000 * 6);  // its vertices and indices at least
+  ID3DXMesh* clone = nullptr;
+  ASSERT_EQ(D3D_OK, mesh->CloneMeshFVF(D3DXMESH_MANAGED, D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1, &device, &clone));
+  EXPECT_GE(budget->Held() - loaded, 3000u * 32);
+  ASSERT_EQ(D3D_OK, clone->OptimizeInplace(D3DXMESHOPT_COMPACT | D3DXMESHOPT_ATTRSORT | D3DXMESHOPT_VERTEXCACHE,
+                                           nullptr, nullptr, nullptr, nullptr));
+  EXPECT_GE(budget->Held() - loaded, 3000u * 32);
+  clone->Release();
+  EXPECT_EQ(loaded, budget->Held());
+  mesh->Release();
+  EXPECT_EQ(before, budget->Held());
 }
 
 TEST(D3DXShader, AssemblyAnswersThatShadersAreNotSupported) {

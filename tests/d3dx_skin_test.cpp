@@ -8,9 +8,12 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "platform/d3dx/BonePacking.h"
+#include "tests/support/HostileXFiles.h"
 #include "tests/support/StubDevice.h"
 #include "tests/support/TestData.h"
 
@@ -248,6 +251,107 @@ TEST(D3DXSkin, RealSkinnedModelsConvert) {
     EXPECT_EQ(faces, blended->GetNumFaces()) << k.file;
     table->Release();
     blended->Release();
+  }
+}
+
+// Faces go into bone combinations first fit, as trying every combination
+// of their attribute in turn would put them, with the bones of each
+// combination in the order they came; the index finds the first that fits
+// without that walk, however many combinations there are.
+TEST(D3DXSkin, BoneCombinationsAreFirstFitFoundThroughAnIndex) {
+  using Combinations = std::vector<d3dx::BoneCombination>;
+  auto firstFit = [](const std::vector<std::pair<DWORD, std::vector<DWORD>>>& faces) {
+    Combinations combos;
+    size_t first = 0;
+    for (DWORD f = 0; f < faces.size(); ++f) {
+      const auto& [attribute, bones] = faces[f];
+      if (combos.empty() || combos.back().Attribute != attribute) first = combos.size();
+      d3dx::BoneCombination* home = nullptr;
+      for (size_t c = first; c < combos.size() && !home; ++c) {
+        if (bones.empty() != combos[c].Bones.empty()) continue;
+        std::vector<DWORD> merged = combos[c].Bones;
+        for (DWORD b : bones)
+          if (std::find(merged.begin(), merged.end(), b) == merged.end()) merged.push_back(b);
+        if (merged.size() <= 4) {
+          combos[c].Bones = merged;
+          home = &combos[c];
+        }
+      }
+      if (!home) {
+        combos.push_back({attribute, bones, {}});
+        home = &combos.back();
+      }
+      home->Faces.push_back(f);
+    }
+    return combos;
+  };
+  auto packed = [](const std::vector<std::pair<DWORD, std::vector<DWORD>>>& faces, uint64_t* steps) {
+    xfile::BudgetHold hold(nullptr);
+    d3dx::BonePacking packing(hold);
+    for (DWORD f = 0; f < faces.size(); ++f) EXPECT_TRUE(packing.Add(f, faces[f].first, faces[f].second));
+    if (steps) *steps = packing.Steps();
+    return packing.Combinations();
+  };
+  auto same = [](const Combinations& a, const Combinations& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (a[i].Attribute != b[i].Attribute || a[i].Bones != b[i].Bones || a[i].Faces != b[i].Faces) return false;
+    return true;
+  };
+  std::mt19937 random(11);
+  for (int round = 0; round < 30; ++round) {
+    SCOPED_TRACE(round);
+    // Up to four bones a face from a small pool, in three attributes.
+    std::vector<std::pair<DWORD, std::vector<DWORD>>> faces;
+    const DWORD pool = 2 + random() % 10;
+    for (DWORD attribute = 0; attribute < 3; ++attribute)
+      for (int f = 0, n = int(random() % 200); f < n; ++f) {
+        std::vector<DWORD> bones;
+        for (DWORD k = 0, count = random() % 5; k < count; ++k) {
+          const DWORD b = random() % pool;
+          if (std::find(bones.begin(), bones.end(), b) == bones.end()) bones.push_back(b);
+        }
+        faces.push_back({attribute, bones});
+      }
+    EXPECT_TRUE(same(firstFit(faces), packed(faces, nullptr)));
+  }
+  // Every face with four bones of its own, or three: a combination each.
+  for (DWORD shared : {4u, 3u}) {
+    SCOPED_TRACE(shared);
+    std::vector<std::pair<DWORD, std::vector<DWORD>>> faces;
+    for (DWORD f = 0; f < 20000; ++f) {
+      std::vector<DWORD> bones;
+      for (DWORD k = 0; k < shared; ++k) bones.push_back(shared * f + k);
+      faces.push_back({0, bones});
+    }
+    uint64_t steps = 0;
+    EXPECT_EQ(20000u, packed(faces, &steps).size());
+    EXPECT_LE(steps, 100u * faces.size());
+  }
+}
+
+// A vertex weighted many times over to a bone, and copied for many normals:
+// every weight applies to every copy, so the whole is weighed against the
+// file's budget before it is made, and a mesh past it is refused.
+TEST(D3DXSkin, WeightsSpreadOverCopiesAreWeighedBeforeTheyAreMade) {
+  stub::Device device;
+  struct Case {
+    const char* what;
+    size_t faces, entries;
+    HRESULT result;
+  } cases[] = {
+      {"a few", 10, 10, D3D_OK},
+      {"millions", 3000, 3000, E_OUTOFMEMORY},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Skin skin;
+    LoadSkin(hostile::WeightsOnCopiesXFile(c.faces, c.entries, true), true, &device, skin);
+    EXPECT_EQ(c.result, skin.hr);
+    if (FAILED(c.result)) continue;
+    ASSERT_NE(nullptr, skin.skin);
+    // The triangle's first vertex and its copies, one for each face.
+    EXPECT_EQ(DWORD(c.faces * c.entries), skin.skin->GetNumBoneInfluences(0));
   }
 }
 

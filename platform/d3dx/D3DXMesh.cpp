@@ -91,6 +91,48 @@ std::vector<D3DXATTRIBUTERANGE> BuildAttributeTable(const MeshImage& image) {
   return table;
 }
 
+namespace {
+
+// A position by the bits of its coordinates, +0 and -0 alike: equal keys
+// are equal positions.
+struct PositionKey {
+  uint32_t Bits[3];
+  bool operator<(const PositionKey& k) const {
+    return std::lexicographical_compare(Bits, Bits + 3, k.Bits, k.Bits + 3);
+  }
+  bool operator==(const PositionKey& k) const {
+    return Bits[0] == k.Bits[0] && Bits[1] == k.Bits[1] && Bits[2] == k.Bits[2];
+  }
+};
+
+PositionKey KeyOf(const D3DXVECTOR3& p) {
+  PositionKey key;
+  const float c[3] = {p.x == 0.0f ? 0.0f : p.x, p.y == 0.0f ? 0.0f : p.y, p.z == 0.0f ? 0.0f : p.z};
+  std::memcpy(key.Bits, c, sizeof key.Bits);
+  return key;
+}
+
+// The lowest vertex of the group each vertex belongs to; groups merge.
+class VertexGroups {
+ public:
+  explicit VertexGroups(std::vector<DWORD> first) : parent_(std::move(first)) {}
+  DWORD Find(DWORD v) {
+    DWORD root = v;
+    while (parent_[root] != root) root = parent_[root];
+    while (parent_[v] != root) v = std::exchange(parent_[v], root);
+    return root;
+  }
+  void Merge(DWORD a, DWORD b) {
+    a = Find(a), b = Find(b);
+    if (a != b) parent_[std::max(a, b)] = std::min(a, b);
+  }
+
+ private:
+  std::vector<DWORD> parent_;
+};
+
+}  // namespace
+
 std::vector<DWORD> ComputeAdjacency(const MeshImage& image, float epsilon) {
   DWORD vertexCount = image.VertexCount();
   UINT stride = image.Stride();
@@ -99,15 +141,19 @@ std::vector<DWORD> ComputeAdjacency(const MeshImage& image, float epsilon) {
     std::memcpy(&p, &image.Vertices[size_t(v) * stride], 12);
     return p;
   };
-  // Each vertex stands for the first vertex at (nearly) its position.
+  // Each vertex stands for the first vertex at its position: sorted by
+  // position, then by index, the first of each run of equal positions.
   std::vector<DWORD> rep(vertexCount);
-  std::map<std::tuple<float, float, float>, DWORD> exact;
-  for (DWORD v = 0; v < vertexCount; ++v) {
-    D3DXVECTOR3 p = position(v);
-    auto it = exact.emplace(std::make_tuple(p.x, p.y, p.z), v).first;
-    rep[v] = it->second;
+  {
+    std::vector<std::pair<PositionKey, DWORD>> sorted(vertexCount);
+    for (DWORD v = 0; v < vertexCount; ++v) sorted[v] = {KeyOf(position(v)), v};
+    std::sort(sorted.begin(), sorted.end());
+    for (size_t i = 0; i < sorted.size(); ++i)
+      rep[sorted[i].second] = i > 0 && sorted[i].first == sorted[i - 1].first ? rep[sorted[i - 1].second] : sorted[i].second;
   }
   if (epsilon > 0) {
+    // Vertices within epsilon of each other join, and so do their groups.
+    VertexGroups groups(rep);
     std::vector<DWORD> order(vertexCount);
     std::iota(order.begin(), order.end(), 0);
     std::sort(order.begin(), order.end(), [&](DWORD a, DWORD b) { return position(a).x < position(b).x; });
@@ -115,32 +161,49 @@ std::vector<DWORD> ComputeAdjacency(const MeshImage& image, float epsilon) {
       D3DXVECTOR3 pi = position(order[i]);
       for (size_t j = i + 1; j < order.size() && position(order[j]).x - pi.x <= epsilon; ++j) {
         D3DXVECTOR3 d = position(order[j]) - pi;
-        if (std::fabs(d.y) <= epsilon && std::fabs(d.z) <= epsilon) {
-          DWORD a = rep[order[i]], b = rep[order[j]];
-          DWORD low = std::min(a, b);
-          for (DWORD& r : rep)
-            if (r == a || r == b) r = low;
-        }
+        if (std::fabs(d.y) <= epsilon && std::fabs(d.z) <= epsilon) groups.Merge(order[i], order[j]);
       }
     }
+    for (DWORD v = 0; v < vertexCount; ++v) rep[v] = groups.Find(v);
   }
+  // Two faces are neighbours across an edge one walks from a to b and the
+  // other from b to a. Taken in face order, an edge pairs with the open
+  // edge walking the other way, if there is one, and is open itself
+  // otherwise (a second open edge the same way is passed over): the
+  // edges of each vertex pair, sorted together in face order, are paired
+  // so one pair at a time.
+  struct Edge {
+    DWORD Low, High, Corner;  // Corner: face * 3 + edge
+    bool operator<(const Edge& e) const {
+      return Low != e.Low ? Low < e.Low : High != e.High ? High < e.High : Corner < e.Corner;
+    }
+  };
   DWORD faces = image.FaceCount();
   std::vector<DWORD> adjacency(size_t(faces) * 3, 0xFFFFFFFF);
-  std::map<std::pair<DWORD, DWORD>, DWORD> openEdges;  // directed edge -> face*3+edge
-  for (DWORD f = 0; f < faces; ++f) {
-    for (int e = 0; e < 3; ++e) {
+  std::vector<Edge> edges;
+  edges.reserve(size_t(faces) * 3);
+  for (DWORD f = 0; f < faces; ++f)
+    for (DWORD e = 0; e < 3; ++e) {
       DWORD a = rep[image.Indices[3 * f + e]], b = rep[image.Indices[3 * f + (e + 1) % 3]];
-      if (a == b) continue;
-      // A neighbour walks the shared edge the other way.
-      auto it = openEdges.find({b, a});
-      if (it != openEdges.end()) {
-        adjacency[3 * f + e] = it->second / 3;
-        adjacency[it->second] = f;
-        openEdges.erase(it);
-      } else {
-        openEdges.emplace(std::make_pair(a, b), 3 * f + e);
+      if (a != b) edges.push_back({std::min(a, b), std::max(a, b), 3 * f + e});
+    }
+  std::sort(edges.begin(), edges.end());
+  auto forward = [&](const Edge& e) { return rep[image.Indices[e.Corner]] == e.Low; };
+  for (size_t i = 0; i < edges.size();) {
+    size_t end = i;
+    while (end < edges.size() && edges[end].Low == edges[i].Low && edges[end].High == edges[i].High) ++end;
+    const Edge* open = nullptr;
+    for (size_t k = i; k < end; ++k) {
+      const Edge& e = edges[k];
+      if (!open) {
+        open = &e;
+      } else if (forward(*open) != forward(e)) {
+        adjacency[e.Corner] = open->Corner / 3;
+        adjacency[open->Corner] = e.Corner / 3;
+        open = nullptr;
       }
     }
+    i = end;
   }
   return adjacency;
 }
@@ -213,6 +276,21 @@ void OptimizeImage(MeshImage& image, DWORD flags, const std::vector<DWORD>& adja
     image.Table.clear();
 }
 
+uint64_t ImageBytes(const MeshImage& image) {
+  return image.Vertices.capacity() + image.Indices.capacity() * sizeof(uint32_t) +
+         image.Attributes.capacity() * sizeof(DWORD) + image.Table.capacity() * sizeof(D3DXATTRIBUTERANGE);
+}
+
+uint64_t ImageBytes(ID3DXBaseMesh* mesh) {
+  return uint64_t(mesh->GetNumVertices()) * LayoutOf(mesh->GetFVF()).Stride +
+         uint64_t(mesh->GetNumFaces()) * (3 * sizeof(uint32_t) + sizeof(DWORD) + sizeof(D3DXATTRIBUTERANGE));
+}
+
+std::shared_ptr<xfile::LoadBudget> BudgetOf(ID3DXBaseMesh* mesh) {
+  auto* ours = dynamic_cast<Mesh*>(mesh);
+  return ours ? ours->Budget() : nullptr;
+}
+
 HRESULT ReadImage(ID3DXBaseMesh* mesh, MeshImage& out) {
   out.Fvf = mesh->GetFVF();
   DWORD vertexCount = mesh->GetNumVertices(), faces = mesh->GetNumFaces();
@@ -254,11 +332,12 @@ HRESULT ReadImage(ID3DXBaseMesh* mesh, MeshImage& out) {
   return D3D_OK;
 }
 
-HRESULT BuildMesh(const MeshImage& image, DWORD options, IDirect3DDevice8* device, ID3DXMesh** out) {
+HRESULT BuildMesh(const MeshImage& image, DWORD options, IDirect3DDevice8* device, ID3DXMesh** out,
+                  const std::shared_ptr<xfile::LoadBudget>& budget) {
   *out = nullptr;
   if (image.VertexCount() > 0xFFFF) options |= D3DXMESH_32BIT;
   Mesh* mesh = nullptr;
-  HRESULT hr = Mesh::Create(image.FaceCount(), image.VertexCount(), options, image.Fvf, device, &mesh);
+  HRESULT hr = Mesh::Create(image.FaceCount(), image.VertexCount(), options, image.Fvf, device, &mesh, budget);
   if (FAILED(hr)) return hr;
   BYTE* p = nullptr;
   if (!image.Vertices.empty()) {
@@ -280,13 +359,16 @@ HRESULT BuildMesh(const MeshImage& image, DWORD options, IDirect3DDevice8* devic
     mesh->UnlockIndexBuffer();
   }
   mesh->SetAttributes(image.Attributes);
-  mesh->SetAttributeTable(image.Table);
+  if (!mesh->SetAttributeTable(image.Table)) {
+    mesh->Release();
+    return E_OUTOFMEMORY;
+  }
   *out = mesh;
   return D3D_OK;
 }
 
 HRESULT Mesh::Create(DWORD numFaces, DWORD numVertices, DWORD options, DWORD fvf, IDirect3DDevice8* device,
-                     Mesh** out) {
+                     Mesh** out, const std::shared_ptr<xfile::LoadBudget>& budget) {
   if (!out || !device || !IsSupportedFvf(fvf)) return D3DERR_INVALIDCALL;
   *out = nullptr;
   if (!(options & D3DXMESH_32BIT) && numVertices > 0x10000) return D3DERR_INVALIDCALL;
@@ -294,7 +376,13 @@ HRESULT Mesh::Create(DWORD numFaces, DWORD numVertices, DWORD options, DWORD fvf
   uint64_t vertexBytes = uint64_t(numVertices) * stride;
   uint64_t indexBytes = uint64_t(numFaces) * 3 * ((options & D3DXMESH_32BIT) ? 4 : 2);
   if (vertexBytes > 0x7FFFFFFF || indexBytes > 0x7FFFFFFF) return E_OUTOFMEMORY;
-  Mesh* mesh = new Mesh();
+  // The buffers, the attributes and the objects themselves.
+  constexpr uint64_t kObjectBytes = 512;
+  Mesh* mesh = new Mesh(budget);
+  if (!mesh->hold_.Take(kObjectBytes + vertexBytes + indexBytes + uint64_t(numFaces) * sizeof(DWORD))) {
+    mesh->Release();
+    return E_OUTOFMEMORY;
+  }
   mesh->device_ = device;
   device->AddRef();
   mesh->options_ = options & ~DWORD(D3DXMESHOPT_COMPACT | D3DXMESHOPT_ATTRSORT | D3DXMESHOPT_VERTEXCACHE |
@@ -325,6 +413,14 @@ Mesh::~Mesh() {
   if (device_) device_->Release();
 }
 
+bool Mesh::SetAttributeTable(std::vector<D3DXATTRIBUTERANGE> table) {
+  if (!hold_.Take(table.size() * sizeof(D3DXATTRIBUTERANGE))) return false;
+  hold_.Give(table_.size() * sizeof(D3DXATTRIBUTERANGE));
+  table_ = std::move(table);
+  ranges_.Clear();
+  return true;
+}
+
 HRESULT Mesh::QueryInterface(REFIID riid, void** object) {
   return win32::AnswerQuery<ID3DXMesh>(this, riid, object, {&IID_ID3DXMesh, &IID_ID3DXBaseMesh});
 }
@@ -334,33 +430,24 @@ HRESULT Mesh::DrawSubset(DWORD attribId) {
   if (SUCCEEDED(hr)) hr = device_->SetStreamSource(0, vertices_, stride_);
   if (SUCCEEDED(hr)) hr = device_->SetIndices(indices_, 0);
   if (FAILED(hr)) return hr;
-  if (!table_.empty()) {
-    for (const D3DXATTRIBUTERANGE& r : table_) {
-      if (r.AttribId != attribId || r.FaceCount == 0) continue;
-      hr = device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, r.VertexStart, r.VertexCount, r.FaceStart * 3, r.FaceCount);
-      if (FAILED(hr)) return hr;
-    }
-    return D3D_OK;
-  }
-  // Unsorted: draw each run of faces with this attribute.
-  for (const AttributeRun& run : Runs()) {
-    if (run.attribute != attribId) continue;
-    hr = device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, numVertices_, run.start * 3, run.count);
+  auto [first, last] = DrawRanges().Of(attribId);
+  for (const D3DXATTRIBUTERANGE* r = first; r != last; ++r) {
+    hr = device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, r->VertexStart, r->VertexCount, r->FaceStart * 3,
+                                       r->FaceCount);
     if (FAILED(hr)) return hr;
   }
   return D3D_OK;
 }
 
-const std::vector<Mesh::AttributeRun>& Mesh::Runs() {
+SubsetRanges& Mesh::DrawRanges() {
   // Attributes locked for writing may change under the caller's hand.
-  if (attributesWritable_) runs_.clear();
-  if (!runs_.empty() || numFaces_ == 0) return runs_;
-  for (DWORD f = 0; f < numFaces_;) {
-    DWORD start = f;
-    while (f < numFaces_ && attributes_[f] == attributes_[start]) ++f;
-    runs_.push_back({attributes_[start], start, f - start});
+  if (attributesWritable_) ranges_.Clear();
+  if (ranges_.Empty()) {
+    // Unsorted: each run of faces with one attribute.
+    if (!table_.empty()) ranges_.Build(table_);
+    else ranges_.Build(attributes_, numVertices_);
   }
-  return runs_;
+  return ranges_;
 }
 
 HRESULT Mesh::GetDevice(LPDIRECT3DDEVICE8* device) {
@@ -373,12 +460,15 @@ HRESULT Mesh::GetDevice(LPDIRECT3DDEVICE8* device) {
 HRESULT Mesh::CloneMeshFVF(DWORD options, DWORD fvf, LPDIRECT3DDEVICE8 device, LPD3DXMESH* cloneMesh) {
   if (!cloneMesh || !device || !IsSupportedFvf(fvf)) return D3DERR_INVALIDCALL;
   *cloneMesh = nullptr;
+  // The image and its vertices in the new format, while the clone is made.
+  xfile::BudgetHold working(Budget());
+  if (!working.Take(ImageBytes(this) + uint64_t(numVertices_) * LayoutOf(fvf).Stride)) return E_OUTOFMEMORY;
   MeshImage image;
   HRESULT hr = ReadImage(this, image);
   if (FAILED(hr)) return hr;
   image.Vertices = ConvertVertices(image.Vertices, fvf_, fvf);
   image.Fvf = fvf;
-  return BuildMesh(image, options, device, cloneMesh);
+  return BuildMesh(image, options, device, cloneMesh, Budget());
 }
 
 HRESULT Mesh::GetVertexBuffer(LPDIRECT3DVERTEXBUFFER8* vertexBuffer) {
@@ -433,8 +523,9 @@ HRESULT Mesh::LockAttributeBuffer(DWORD flags, DWORD** data) {
 HRESULT Mesh::UnlockAttributeBuffer() {
   // Attributes may have changed: a stale table would draw wrong subsets.
   if (attributesWritable_) {
+    hold_.Give(table_.size() * sizeof(D3DXATTRIBUTERANGE));
     table_.clear();
-    runs_.clear();
+    ranges_.Clear();
   }
   attributesWritable_ = false;
   return D3D_OK;
@@ -459,6 +550,10 @@ HRESULT Mesh::Optimize(DWORD flags, const DWORD* adjacencyIn, DWORD* adjacencyOu
 HRESULT Mesh::OptimizeInplace(DWORD flags, const DWORD* adjacencyIn, DWORD* adjacencyOut, DWORD* faceRemap,
                               LPD3DXBUFFER* vertexRemap) {
   if (vertexRemap) *vertexRemap = nullptr;
+  // The image, the adjacency in and out, and the new order's arrays: about
+  // twice the image, while the mesh is rebuilt.
+  xfile::BudgetHold working(Budget());
+  if (!working.Take(2 * ImageBytes(this) + uint64_t(numFaces_) * 12 * sizeof(DWORD))) return E_OUTOFMEMORY;
   MeshImage image;
   HRESULT hr = ReadImage(this, image);
   if (FAILED(hr)) return hr;
@@ -480,14 +575,15 @@ HRESULT Mesh::OptimizeInplace(DWORD flags, const DWORD* adjacencyIn, DWORD* adja
 
 HRESULT Mesh::Assign(const MeshImage& image) {
   ID3DXMesh* fresh = nullptr;
-  HRESULT hr = BuildMesh(image, options_, device_, &fresh);
+  HRESULT hr = BuildMesh(image, options_, device_, &fresh, Budget());
   if (FAILED(hr)) return hr;
   Mesh* other = static_cast<Mesh*>(fresh);
   std::swap(vertices_, other->vertices_);
   std::swap(indices_, other->indices_);
   std::swap(attributes_, other->attributes_);
   std::swap(table_, other->table_);
-  runs_.clear();
+  hold_.Swap(other->hold_);
+  ranges_.Clear();
   std::swap(options_, other->options_);
   numVertices_ = other->numVertices_;
   numFaces_ = other->numFaces_;

@@ -1,11 +1,14 @@
 #pragma once
 // The mesh object and the CPU image of a mesh that loading, cloning,
 // optimising and blending work on. Internal to D3DX.
+#include <memory>
 #include <utility>
 #include <vector>
 
+#include "SubsetRanges.h"
 #include "d3dx8mesh.h"
 #include "platform/win32/RefCounted.h"
+#include "platform/xfile/LoadBudget.h"
 
 namespace d3dx {
 
@@ -38,10 +41,20 @@ struct MeshImage {
   DWORD FaceCount() const { return DWORD(Indices.size() / 3); }
 };
 
+// What an image holds in memory, for a budget.
+uint64_t ImageBytes(const MeshImage& image);
+// The bytes an image of the mesh will hold, before it is read.
+uint64_t ImageBytes(ID3DXBaseMesh* mesh);
+
 HRESULT ReadImage(ID3DXBaseMesh* mesh, MeshImage& out);
 // Creates a mesh on the device holding the image (32-bit indices when the
-// options ask for them or the vertex count needs them).
-HRESULT BuildMesh(const MeshImage& image, DWORD options, IDirect3DDevice8* device, ID3DXMesh** out);
+// options ask for them or the vertex count needs them). A mesh built from
+// a file's data counts against the file's budget (null: none), and so do
+// the meshes made from it; E_OUTOFMEMORY when the budget refuses it.
+HRESULT BuildMesh(const MeshImage& image, DWORD options, IDirect3DDevice8* device, ID3DXMesh** out,
+                  const std::shared_ptr<xfile::LoadBudget>& budget = nullptr);
+// The budget a mesh of ours counts against; null for none.
+std::shared_ptr<xfile::LoadBudget> BudgetOf(ID3DXBaseMesh* mesh);
 // Copies vertices into another format: matching components are copied,
 // missing ones are zero.
 std::vector<uint8_t> ConvertVertices(const std::vector<uint8_t>& vertices, DWORD fromFvf, DWORD toFvf);
@@ -54,7 +67,7 @@ std::vector<DWORD> ComputeAdjacency(const MeshImage& image, float epsilon);
 class Mesh final : public win32::RefCounted<ID3DXMesh> {
  public:
   static HRESULT Create(DWORD numFaces, DWORD numVertices, DWORD options, DWORD fvf, IDirect3DDevice8* device,
-                        Mesh** out);
+                        Mesh** out, const std::shared_ptr<xfile::LoadBudget>& budget = nullptr);
   ~Mesh() override;
 
   HRESULT QueryInterface(REFIID riid, void** object) override;
@@ -83,27 +96,30 @@ class Mesh final : public win32::RefCounted<ID3DXMesh> {
 
   void SetAttributes(std::vector<DWORD> attributes) {
     attributes_ = std::move(attributes);
-    runs_.clear();
+    ranges_.Clear();
   }
-  void SetAttributeTable(std::vector<D3DXATTRIBUTERANGE> table) { table_ = std::move(table); }
+  // False when the budget refuses the table.
+  bool SetAttributeTable(std::vector<D3DXATTRIBUTERANGE> table);
+
+  const std::shared_ptr<xfile::LoadBudget>& Budget() const { return hold_.Budget(); }
+  // The ranges DrawSubset draws by, for tests.
+  const SubsetRanges& Ranges() const { return ranges_; }
 
  private:
-  Mesh() = default;
+  explicit Mesh(std::shared_ptr<xfile::LoadBudget> budget) : hold_(std::move(budget)) {}
   // Replaces the buffers with the image's content.
   HRESULT Assign(const MeshImage& image);
-  // The runs of faces with one attribute, in face order, for meshes drawn
-  // without an attribute table; made on the first draw after a change.
-  struct AttributeRun {
-    DWORD attribute, start, count;
-  };
-  const std::vector<AttributeRun>& Runs();
+  // The attribute table's ranges, or for a mesh drawn without one the runs
+  // of faces with one attribute; made on the first draw after a change.
+  SubsetRanges& DrawRanges();
 
   IDirect3DDevice8* device_ = nullptr;
   IDirect3DVertexBuffer8* vertices_ = nullptr;
   IDirect3DIndexBuffer8* indices_ = nullptr;
   std::vector<DWORD> attributes_;
   std::vector<D3DXATTRIBUTERANGE> table_;
-  std::vector<AttributeRun> runs_;
+  SubsetRanges ranges_;
+  xfile::BudgetHold hold_;  // the buffers, attributes and table, counted
   DWORD options_ = 0;
   DWORD fvf_ = 0;
   UINT stride_ = 0;

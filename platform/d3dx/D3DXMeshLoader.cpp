@@ -38,12 +38,18 @@ HRESULT MakeAdjacencyBuffer(const MeshImage& image, ID3DXBuffer** out) {
 
 namespace {
 
-// Hands out the mesh's buffers; on failure every output is null.
+// Hands out the mesh's buffers; on failure every output is null. The mesh
+// counts against the budget of hold, which counts the image while it lives.
 HRESULT FinishLoad(const LoadedMesh& loaded, const std::vector<LoadedMaterial>& materials, DWORD options,
                    IDirect3DDevice8* device, ID3DXBuffer** adjacency, ID3DXBuffer** materialBuffer,
-                   DWORD* numMaterials, ID3DXMesh** mesh) {
+                   DWORD* numMaterials, ID3DXMesh** mesh, xfile::BudgetHold& hold) {
+  const uint64_t vertexBytes = uint64_t(loaded.Positions.size()) * LayoutOf(loaded.Fvf()).Stride;
+  // The image, and the adjacency's edges and buffer when one is asked for.
+  if (!hold.Take(vertexBytes + loaded.Indices.size() * sizeof(uint32_t) + loaded.Attributes.size() * sizeof(DWORD) +
+                 (adjacency ? loaded.Indices.size() * 20 + loaded.Positions.size() * 20 : 0)))
+    return E_OUTOFMEMORY;
   MeshImage image = loaded.ToImage(loaded.Fvf());
-  HRESULT hr = BuildMesh(image, options, device, mesh);
+  HRESULT hr = BuildMesh(image, options, device, mesh, hold.Budget());
   if (FAILED(hr)) return hr;
   if (adjacency && FAILED(hr = MakeAdjacencyBuffer(image, adjacency))) {
     SAFE_RELEASE(*mesh);
@@ -76,10 +82,12 @@ HRESULT WINAPI D3DXLoadMeshFromXof(LPDIRECTXFILEDATA xofMesh, DWORD options, LPD
   ClearOutputs(adjacency, materials, numMaterials);
   if (!mesh || !xofMesh || !device) return D3DERR_INVALIDCALL;
   *mesh = nullptr;
+  // What is made from the object counts against its file's budget.
+  xfile::BudgetHold hold(xfile::BudgetOf(xofMesh));
   LoadedMesh loaded;
-  HRESULT hr = ReadMeshObject(xofMesh, loaded);
+  HRESULT hr = ReadMeshObject(xofMesh, loaded, hold);
   if (FAILED(hr)) return hr;
-  return FinishLoad(loaded, loaded.Materials, options, device, adjacency, materials, numMaterials, mesh);
+  return FinishLoad(loaded, loaded.Materials, options, device, adjacency, materials, numMaterials, mesh, hold);
 }
 
 HRESULT WINAPI D3DXLoadSkinMeshFromXof(LPDIRECTXFILEDATA xofMesh, DWORD options, LPDIRECT3DDEVICE8 device,
@@ -91,11 +99,12 @@ HRESULT WINAPI D3DXLoadSkinMeshFromXof(LPDIRECTXFILEDATA xofMesh, DWORD options,
   if (boneTransforms) *boneTransforms = nullptr;
   if (!skinMesh || !xofMesh || !device) return D3DERR_INVALIDCALL;
   *skinMesh = nullptr;
+  xfile::BudgetHold hold(xfile::BudgetOf(xofMesh));
   LoadedMesh loaded;
-  HRESULT hr = ReadMeshObject(xofMesh, loaded);
+  HRESULT hr = ReadMeshObject(xofMesh, loaded, hold);
   if (FAILED(hr)) return hr;
   ID3DXMesh* original = nullptr;
-  hr = FinishLoad(loaded, loaded.Materials, options, device, adjacency, materials, numMaterials, &original);
+  hr = FinishLoad(loaded, loaded.Materials, options, device, adjacency, materials, numMaterials, &original, hold);
   if (FAILED(hr)) return hr;
   // Names: a table of pointers followed by the strings, in one buffer.
   size_t nameBytes = loaded.Bones.size() * sizeof(char*);
@@ -134,13 +143,17 @@ HRESULT WINAPI D3DXLoadSkinMeshFromXof(LPDIRECTXFILEDATA xofMesh, DWORD options,
 
 namespace {
 
-// Collects every Mesh below a data object with its frames' combined matrix.
-void CollectMeshes(IDirectXFileData* data, const D3DXMATRIX& parent, std::vector<LoadedMesh>& meshes) {
+// Collects every Mesh below a data object with its frames' combined matrix;
+// false when the file's budget refuses them.
+bool CollectMeshes(IDirectXFileData* data, const D3DXMATRIX& parent, std::vector<LoadedMesh>& meshes,
+                   xfile::BudgetHold& hold) {
   const GUID* type = TypeOf(data);
-  if (!type) return;
+  if (!type) return true;
   if (*type == TID_D3DRMMesh) {
     LoadedMesh m;
-    if (FAILED(ReadMeshObject(data, m))) return;  // a broken mesh does not spoil the others
+    HRESULT hr = ReadMeshObject(data, m, hold);
+    if (hr == E_OUTOFMEMORY) return false;
+    if (FAILED(hr)) return true;  // a broken mesh does not spoil the others
     D3DXMATRIX normalMatrix, inverse;
     if (D3DXMatrixInverse(&inverse, nullptr, &parent)) D3DXMatrixTranspose(&normalMatrix, &inverse);
     else normalMatrix = parent;
@@ -149,10 +162,12 @@ void CollectMeshes(IDirectXFileData* data, const D3DXMATRIX& parent, std::vector
       D3DXVec3TransformNormal(&n, &n, &normalMatrix);
       D3DXVec3Normalize(&n, &n);
     }
+    // The record itself and the room the list may grow by.
+    if (!hold.Take(2 * sizeof(LoadedMesh))) return false;
     meshes.push_back(std::move(m));
-    return;
+    return true;
   }
-  if (*type != TID_D3DRMFrame) return;
+  if (*type != TID_D3DRMFrame) return true;
   // Frame children only; references to objects elsewhere are not followed.
   xfile::ChildData children(data, xfile::ChildData::References::Skip);
   D3DXMATRIX local;
@@ -165,7 +180,9 @@ void CollectMeshes(IDirectXFileData* data, const D3DXMATRIX& parent, std::vector
       std::memcpy(&local, p, 64);
   }
   D3DXMATRIX world = local * parent;
-  for (IDirectXFileData* c : children) CollectMeshes(c, world, meshes);
+  for (IDirectXFileData* c : children)
+    if (!CollectMeshes(c, world, meshes, hold)) return false;
+  return true;
 }
 
 // Both loaders: source and loadOptions as CreateEnumObject takes them.
@@ -185,15 +202,28 @@ HRESULT LoadMergedMesh(void* source, DXFILELOADOPTIONS loadOptions, DWORD option
   D3DXMATRIX identity;
   D3DXMatrixIdentity(&identity);
   IDirectXFileData* data = nullptr;
-  while (SUCCEEDED(objects->GetNextDataObject(&data)) && data) {
-    CollectMeshes(data, identity, meshes);
+  xfile::BudgetHold hold(nullptr);
+  bool refused = false;
+  while (!refused && SUCCEEDED(objects->GetNextDataObject(&data)) && data) {
+    if (!hold.Budget()) {
+      xfile::BudgetHold fileHold(xfile::BudgetOf(data));
+      hold.Swap(fileHold);
+    }
+    refused = !CollectMeshes(data, identity, meshes, hold);
     data->Release();
   }
   objects->Release();
   file->Release();
+  if (refused) return E_OUTOFMEMORY;
   if (meshes.empty()) return D3DXERR_LOADEDMESHASNODATA;
 
   // One mesh: the union of the formats, materials one after the other.
+  uint64_t mergedBytes = 0;
+  for (const LoadedMesh& m : meshes)
+    mergedBytes += m.Positions.size() * (2 * sizeof(D3DXVECTOR3) + sizeof(D3DXVECTOR2) + sizeof(DWORD)) +
+                   m.Indices.size() * sizeof(uint32_t) + m.Attributes.size() * sizeof(DWORD) +
+                   (m.Materials.size() + 1) * sizeof(LoadedMaterial);
+  if (!hold.Take(mergedBytes)) return E_OUTOFMEMORY;
   LoadedMesh merged;
   for (const LoadedMesh& m : meshes) {
     merged.HasNormals |= m.HasNormals;
@@ -216,7 +246,7 @@ HRESULT LoadMergedMesh(void* source, DXFILELOADOPTIONS loadOptions, DWORD option
     for (uint32_t i : m.Indices) merged.Indices.push_back(i + base);
     for (DWORD a : m.Attributes) merged.Attributes.push_back(a + firstMaterial);
   }
-  return FinishLoad(merged, merged.Materials, options, device, adjacency, materials, numMaterials, mesh);
+  return FinishLoad(merged, merged.Materials, options, device, adjacency, materials, numMaterials, mesh, hold);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "D3DXMeshImpl.h"
+#include "platform/xfile/LoadBudget.h"
 
 namespace d3dx {
 
@@ -47,13 +48,15 @@ LoadedMaterial DefaultMaterial();
 
 // D3DXERR_LOADEDMESHASNODATA for a mesh without vertices or faces;
 // D3DXERR_INVALIDDATA for indices out of range or data shorter than its
-// counts.
-HRESULT ReadMeshObject(IDirectXFileData* data, LoadedMesh& out);
+// counts; E_OUTOFMEMORY when what it makes would pass the budget of hold,
+// which counts it.
+HRESULT ReadMeshObject(IDirectXFileData* data, LoadedMesh& out, xfile::BudgetHold& hold);
 
 // Buffers in the layout D3DX hands out.
 HRESULT MakeMaterialBuffer(const std::vector<LoadedMaterial>& materials, ID3DXBuffer** out);
 HRESULT MakeAdjacencyBuffer(const MeshImage& image, ID3DXBuffer** out);
 
+// The skin mesh holds the bones against the budget of original.
 HRESULT CreateSkinMesh(ID3DXMesh* original, std::vector<LoadedBone> bones, ID3DXSkinMesh** out);
 
 }  // namespace d3dx

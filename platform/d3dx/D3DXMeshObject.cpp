@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "D3DXMeshLoader.h"
+#include "NormalCopies.h"
 #include "platform/xfile/ChildData.h"
 
 namespace d3dx {
@@ -64,6 +65,12 @@ bool ReadFaces(DataCursor& c, DWORD count, FaceList& faces) {
   return true;
 }
 
+// What a vector holds on the heap.
+template <typename T>
+uint64_t HeapBytes(const std::vector<T>& v) {
+  return v.capacity() * sizeof(T);
+}
+
 static_assert(sizeof(D3DXVECTOR3) == 12 && sizeof(D3DXVECTOR2) == 8, "vectors are read as the file lays them out");
 
 // A count, then that many elements as the file lays them out.
@@ -115,30 +122,39 @@ struct MeshExtras {
   std::vector<LoadedBone> Bones;  // naming file vertices
 };
 
-HRESULT ReadMaterialList(IDirectXFileData* list, DataCursor& c, MeshExtras& extras, LoadedMesh& out) {
+// A material's share of memory beside its texture name.
+constexpr uint64_t kMaterialBytes = sizeof(LoadedMaterial) + 16;
+
+HRESULT ReadMaterialList(IDirectXFileData* list, DataCursor& c, MeshExtras& extras, LoadedMesh& out,
+                         xfile::BudgetHold& hold) {
   if (!c.Dword(extras.MaterialCount) || !ReadArray(c, extras.FaceMaterials)) return D3DXERR_INVALIDDATA;
+  if (!hold.Take(HeapBytes(extras.FaceMaterials))) return E_OUTOFMEMORY;
   const DWORD count = extras.MaterialCount;
   out.HasMaterialList = true;
   for (IDirectXFileData* m : ChildData(list, ChildData::References::Resolve)) {
     const GUID* type = TypeOf(m);
     if (!type || *type != TID_D3DRMMaterial || out.Materials.size() >= count) continue;
     LoadedMaterial material;
-    if (SUCCEEDED(ReadMaterial(m, material))) out.Materials.push_back(material);
+    if (FAILED(ReadMaterial(m, material))) continue;
+    if (!hold.Take(kMaterialBytes + material.Texture.capacity())) return E_OUTOFMEMORY;
+    out.Materials.push_back(material);
   }
   // Materials the list counts but does not give are defaults. A count
   // beyond both what the list gives and what its faces could use backs
   // nothing: it would make up to 2^32 of them.
   if (count > out.Materials.size() && count > extras.FaceMaterials.size()) return D3DXERR_INVALIDDATA;
+  if (count > out.Materials.size() && !hold.Take((count - out.Materials.size()) * kMaterialBytes)) return E_OUTOFMEMORY;
   while (out.Materials.size() < count) out.Materials.push_back(DefaultMaterial());
   return D3D_OK;
 }
 
-HRESULT ReadSkinWeights(DataCursor& c, DWORD vertexCount, std::vector<LoadedBone>& bones) {
+HRESULT ReadSkinWeights(DataCursor& c, DWORD vertexCount, std::vector<LoadedBone>& bones, xfile::BudgetHold& hold) {
   LoadedBone bone;
   const char* name = nullptr;
   DWORD n;
   if (!c.Pointer(name) || !c.Dword(n) || !c.Holds(n, 8)) return D3DXERR_INVALIDDATA;
   bone.Name = name ? name : "";
+  if (!hold.Take(sizeof(LoadedBone) + bone.Name.capacity() + uint64_t(n) * 8)) return E_OUTOFMEMORY;
   bone.Vertices.resize(n);
   bone.Weights.resize(n);
   c.Bytes(bone.Vertices.data(), size_t(n) * 4);
@@ -152,7 +168,8 @@ HRESULT ReadSkinWeights(DataCursor& c, DWORD vertexCount, std::vector<LoadedBone
 
 // Children that cannot be read are passed over, except a material list or
 // skin weights, which fail the mesh.
-HRESULT ReadMeshChildren(IDirectXFileData* data, DWORD vertexCount, MeshExtras& extras, LoadedMesh& out) {
+HRESULT ReadMeshChildren(IDirectXFileData* data, DWORD vertexCount, MeshExtras& extras, LoadedMesh& out,
+                         xfile::BudgetHold& hold) {
   for (IDirectXFileData* child : ChildData(data, ChildData::References::Resolve)) {
     const GUID* type = TypeOf(child);
     DWORD size;
@@ -164,11 +181,16 @@ HRESULT ReadMeshChildren(IDirectXFileData* data, DWORD vertexCount, MeshExtras& 
       DWORD faceCount;
       if (ReadArray(c, extras.Normals) && (!c.Dword(faceCount) || !ReadFaces(c, faceCount, extras.FaceNormals)))
         extras.Normals.clear();
+      if (!hold.Take(HeapBytes(extras.Normals) + HeapBytes(extras.FaceNormals.Start) +
+                     HeapBytes(extras.FaceNormals.Corners)))
+        hr = E_OUTOFMEMORY;
     } else if (*type == TID_D3DRMMeshTextureCoords) {
       ReadArray(c, extras.TexCoords);
+      if (!hold.Take(HeapBytes(extras.TexCoords))) hr = E_OUTOFMEMORY;
     } else if (*type == TID_D3DRMMeshVertexColors) {
       DWORD n;
       if (!c.Dword(n) || !c.Holds(n, 20)) continue;
+      if (!hold.Take(uint64_t(n) * sizeof(extras.Colours[0]))) return E_OUTOFMEMORY;
       for (DWORD k = 0; k < n; ++k) {
         DWORD index = 0;
         float rgba[4] = {0, 0, 0, 0};
@@ -177,9 +199,9 @@ HRESULT ReadMeshChildren(IDirectXFileData* data, DWORD vertexCount, MeshExtras& 
         extras.Colours.push_back({index, DWORD(D3DXCOLOR(rgba[0], rgba[1], rgba[2], rgba[3]))});
       }
     } else if (*type == TID_D3DRMMeshMaterialList) {
-      hr = ReadMaterialList(child, c, extras, out);
+      hr = ReadMaterialList(child, c, extras, out, hold);
     } else if (*type == DXFILEOBJ_SkinWeights) {
-      hr = ReadSkinWeights(c, vertexCount, extras.Bones);
+      hr = ReadSkinWeights(c, vertexCount, extras.Bones, hold);
     }
     if (FAILED(hr)) return hr;
   }
@@ -196,57 +218,10 @@ bool NormalsFitFaces(const MeshExtras& extras, const FaceList& faces) {
   return true;
 }
 
-// The mesh's vertices: the file's, then copies of those that get a second
-// normal. The copies of one file vertex are chained through NextCopy.
-class VertexCopies {
- public:
-  static constexpr DWORD kNone = ~0u;
-
-  VertexCopies(DWORD fileVertices, bool withNormals, LoadedMesh& mesh) : mesh_(mesh), fileVertexOf_(fileVertices) {
-    for (DWORD v = 0; v < fileVertices; ++v) fileVertexOf_[v] = v;
-    if (withNormals) {
-      mesh_.Normals.assign(fileVertices, D3DXVECTOR3(0, 0, 0));
-      normalSet_.assign(fileVertices, false);
-      nextCopy_.assign(fileVertices, kNone);
-    }
-  }
-
-  // The vertex of the file vertex with this normal, copied when the file
-  // vertex already has another.
-  DWORD WithNormal(DWORD fileVertex, const D3DXVECTOR3& normal) {
-    if (!normalSet_[fileVertex]) {
-      normalSet_[fileVertex] = true;
-      mesh_.Normals[fileVertex] = normal;
-      return fileVertex;
-    }
-    DWORD last = fileVertex;
-    for (DWORD v = fileVertex; v != kNone; v = nextCopy_[v]) {
-      if (mesh_.Normals[v] == normal) return v;
-      last = v;
-    }
-    DWORD created = DWORD(mesh_.Positions.size());
-    D3DXVECTOR3 position = mesh_.Positions[fileVertex];
-    mesh_.Positions.push_back(position);
-    mesh_.Normals.push_back(normal);
-    fileVertexOf_.push_back(fileVertex);
-    nextCopy_.push_back(kNone);
-    nextCopy_[last] = created;
-    return created;
-  }
-
-  DWORD FileVertexOf(size_t vertex) const { return fileVertexOf_[vertex]; }
-  // The copy after this vertex, kNone at the end of the chain.
-  DWORD NextCopy(DWORD vertex) const { return nextCopy_.empty() ? kNone : nextCopy_[vertex]; }
-
- private:
-  LoadedMesh& mesh_;
-  std::vector<DWORD> fileVertexOf_;
-  std::vector<bool> normalSet_;
-  std::vector<DWORD> nextCopy_;
-};
-
-// Fans every face of three or more corners into triangles.
-void BuildTriangles(const FaceList& faces, const MeshExtras& extras, DWORD triangles, VertexCopies* copies,
+// Fans every face of three or more corners into triangles; with copies,
+// each corner's vertex is the copy of its file vertex with the corner's
+// normal. False when the budget refuses a copy.
+bool BuildTriangles(const FaceList& faces, const MeshExtras& extras, DWORD triangles, NormalCopies* copies,
                     LoadedMesh& out) {
   out.Indices.reserve(size_t(triangles) * 3);
   out.Attributes.reserve(triangles);
@@ -260,44 +235,59 @@ void BuildTriangles(const FaceList& faces, const MeshExtras& extras, DWORD trian
     vertex.assign(corners, corners + count);
     if (copies) {
       const DWORD* normalOf = extras.FaceNormals.Of(f);
-      for (DWORD k = 0; k < count; ++k) vertex[k] = copies->WithNormal(corners[k], extras.Normals[normalOf[k]]);
+      for (DWORD k = 0; k < count; ++k)
+        if ((vertex[k] = copies->WithNormal(corners[k], extras.Normals[normalOf[k]])) == NormalCopies::kNone)
+          return false;
     }
     for (DWORD k = 1; k + 1 < count; ++k) {  // a fan from the first corner
       out.Indices.insert(out.Indices.end(), {vertex[0], vertex[k], vertex[k + 1]});
       out.Attributes.push_back(attribute);
     }
   }
+  return true;
 }
 
 // Texture coordinates, colours and skin weights given by file vertex go to
-// every copy of that vertex.
-void SpreadOverCopies(const MeshExtras& extras, DWORD fileVertices, const VertexCopies& copies, LoadedMesh& out) {
+// every copy of that vertex (copies null: there are none). False when the
+// budget refuses them.
+bool SpreadOverCopies(const MeshExtras& extras, DWORD fileVertices, const NormalCopies* copies, LoadedMesh& out,
+                      xfile::BudgetHold& hold) {
   const size_t total = out.Positions.size();
+  auto fileVertexOf = [&](size_t v) { return copies ? copies->FileVertexOf(v) : DWORD(v); };
   if (out.HasTexCoords) {
+    if (!hold.Take(total * sizeof(D3DXVECTOR2))) return false;
     out.TexCoords.assign(total, D3DXVECTOR2(0, 0));
     for (size_t v = 0; v < total; ++v) {
-      const DWORD fileVertex = copies.FileVertexOf(v);
+      const DWORD fileVertex = fileVertexOf(v);
       if (fileVertex < extras.TexCoords.size()) out.TexCoords[v] = extras.TexCoords[fileVertex];
     }
   }
   if (out.HasColours) {
+    if (!hold.Take((uint64_t(fileVertices) + total) * sizeof(DWORD))) return false;
     std::vector<DWORD> fileColours(fileVertices, 0xFFFFFFFF);
     for (auto& [index, colour] : extras.Colours)
       if (index < fileVertices) fileColours[index] = colour;
     out.Colours.resize(total);
-    for (size_t v = 0; v < total; ++v) out.Colours[v] = fileColours[copies.FileVertexOf(v)];
+    for (size_t v = 0; v < total; ++v) out.Colours[v] = fileColours[fileVertexOf(v)];
   }
+  // Each entry of a bone applies to every copy of its vertex: a vertex
+  // named often and copied often multiplies, so the whole is weighed first.
+  uint64_t entries = 0;
+  for (const LoadedBone& fileBone : extras.Bones)
+    for (DWORD v : fileBone.Vertices) entries += copies ? copies->VerticesOf(v) : 1;
+  if (!hold.Take(entries * (sizeof(DWORD) + sizeof(float)) + extras.Bones.size() * sizeof(LoadedBone))) return false;
   for (const LoadedBone& fileBone : extras.Bones) {
     LoadedBone bone;
     bone.Name = fileBone.Name;
     bone.Offset = fileBone.Offset;
     for (size_t k = 0; k < fileBone.Vertices.size(); ++k)
-      for (DWORD v = fileBone.Vertices[k]; v != VertexCopies::kNone; v = copies.NextCopy(v)) {
+      for (DWORD v = fileBone.Vertices[k]; v != NormalCopies::kNone; v = copies ? copies->NextCopy(v) : NormalCopies::kNone) {
         bone.Vertices.push_back(v);
         bone.Weights.push_back(fileBone.Weights[k]);
       }
     out.Bones.push_back(std::move(bone));
   }
+  return true;
 }
 
 }  // namespace
@@ -338,7 +328,7 @@ MeshImage LoadedMesh::ToImage(DWORD fvf) const {
   return image;
 }
 
-HRESULT ReadMeshObject(IDirectXFileData* data, LoadedMesh& out) {
+HRESULT ReadMeshObject(IDirectXFileData* data, LoadedMesh& out, xfile::BudgetHold& hold) {
   out = LoadedMesh();
   DWORD size;
   void* p;
@@ -349,11 +339,12 @@ HRESULT ReadMeshObject(IDirectXFileData* data, LoadedMesh& out) {
   FaceList faces;
   DWORD faceCount;
   if (!c.Dword(faceCount) || !ReadFaces(c, faceCount, faces)) return D3DXERR_INVALIDDATA;
+  if (!hold.Take(HeapBytes(out.Positions) + HeapBytes(faces.Start) + HeapBytes(faces.Corners))) return E_OUTOFMEMORY;
   for (DWORD i : faces.Corners)
     if (i >= fileVertices) return D3DXERR_INVALIDDATA;
 
   MeshExtras extras;
-  HRESULT hr = ReadMeshChildren(data, fileVertices, extras, out);
+  HRESULT hr = ReadMeshChildren(data, fileVertices, extras, out, hold);
   if (FAILED(hr)) return hr;
 
   DWORD triangles = 0;
@@ -366,10 +357,15 @@ HRESULT ReadMeshObject(IDirectXFileData* data, LoadedMesh& out) {
   out.HasNormals = NormalsFitFaces(extras, faces);
   out.HasTexCoords = !extras.TexCoords.empty();
   out.HasColours = !extras.Colours.empty();
-  VertexCopies copies(fileVertices, out.HasNormals, out);
-  BuildTriangles(faces, extras, triangles, out.HasNormals ? &copies : nullptr, out);
-  SpreadOverCopies(extras, fileVertices, copies, out);
-  return D3D_OK;
+  if (!hold.Take(uint64_t(triangles) * 4 * sizeof(DWORD) + (out.HasNormals ? uint64_t(fileVertices) * 28 : 0)))
+    return E_OUTOFMEMORY;
+  if (!out.HasNormals) {
+    BuildTriangles(faces, extras, triangles, nullptr, out);
+    return SpreadOverCopies(extras, fileVertices, nullptr, out, hold) ? D3D_OK : E_OUTOFMEMORY;
+  }
+  NormalCopies copies(out.Positions, out.Normals, hold);
+  if (!BuildTriangles(faces, extras, triangles, &copies, out)) return E_OUTOFMEMORY;
+  return SpreadOverCopies(extras, fileVertices, &copies, out, hold) ? D3D_OK : E_OUTOFMEMORY;
 }
 
 }  // namespace d3dx

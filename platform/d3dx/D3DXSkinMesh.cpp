@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 
+#include "BonePacking.h"
 #include "D3DXMeshLoader.h"
 
 namespace d3dx {
@@ -31,10 +32,19 @@ std::vector<DWORD> FaceBones(const MeshImage& image, const std::vector<std::vect
   return bones;
 }
 
+// What a bone holds, for a budget.
+uint64_t BoneBytes(const LoadedBone& bone) {
+  return sizeof(LoadedBone) + bone.Name.capacity() + bone.Vertices.capacity() * sizeof(DWORD) +
+         bone.Weights.capacity() * sizeof(float);
+}
+
 class SkinMesh final : public win32::RefCounted<ID3DXSkinMesh> {
  public:
-  SkinMesh(ID3DXMesh* original, std::vector<LoadedBone> bones) : original_(original), bones_(std::move(bones)) {
+  // The bones are counted against the original's budget by the caller.
+  SkinMesh(ID3DXMesh* original, std::vector<LoadedBone> bones, xfile::BudgetHold& hold)
+      : original_(original), bones_(std::move(bones)), hold_(nullptr) {
     original_->AddRef();
+    hold_.Swap(hold);
   }
   ~SkinMesh() override { original_->Release(); }
 
@@ -110,50 +120,28 @@ class SkinMesh final : public win32::RefCounted<ID3DXSkinMesh> {
 
   ID3DXMesh* original_;
   std::vector<LoadedBone> bones_;
+  xfile::BudgetHold hold_;  // the bones, counted
 };
 
-struct Combination {
-  DWORD Attribute = 0;
-  std::vector<DWORD> Bones;
-  std::vector<DWORD> Faces;  // original face indices
-};
+using Combination = BoneCombination;
 
-// Greedy packing: faces in attribute order, each into the first combination
-// of its attribute that stays within four bones with it.
-std::vector<Combination> PackCombinations(const MeshImage& source,
-                                          const std::vector<std::vector<Influence>>& influences) {
+// Faces in attribute order, each with its bones (the lightest past four
+// dropped), packed first fit; false when the budget refuses.
+bool PackCombinations(const MeshImage& source, const std::vector<std::vector<Influence>>& influences,
+                      xfile::BudgetHold& hold, std::vector<Combination>& combos) {
   const DWORD faces = source.FaceCount();
   std::vector<DWORD> order(faces);
   for (DWORD f = 0; f < faces; ++f) order[f] = f;
   std::stable_sort(order.begin(), order.end(),
                    [&](DWORD a, DWORD b) { return source.Attributes[a] < source.Attributes[b]; });
-  std::vector<Combination> combos;
-  size_t firstOfAttribute = 0;
+  BonePacking packing(hold);
   for (DWORD f : order) {
-    if (combos.empty() || combos.back().Attribute != source.Attributes[f]) firstOfAttribute = combos.size();
     std::vector<DWORD> bones = FaceBones(source, influences, f);
-    if (bones.size() > kMaxInfluences) bones.resize(kMaxInfluences);  // the lightest are dropped
-    Combination* home = nullptr;
-    for (size_t ci = firstOfAttribute; ci < combos.size() && !home; ++ci) {
-      // A face without bones never shares a combination with boned faces.
-      if (bones.empty() != combos[ci].Bones.empty()) continue;
-      std::vector<DWORD> merged = combos[ci].Bones;
-      for (DWORD b : bones)
-        if (std::find(merged.begin(), merged.end(), b) == merged.end()) merged.push_back(b);
-      if (merged.size() <= kMaxInfluences) {
-        combos[ci].Bones = merged;
-        home = &combos[ci];
-      }
-    }
-    if (!home) {
-      combos.push_back(Combination());
-      home = &combos.back();
-      home->Attribute = source.Attributes[f];
-      home->Bones = bones;
-    }
-    home->Faces.push_back(f);
+    if (bones.size() > kMaxInfluences) bones.resize(kMaxInfluences);
+    if (!packing.Add(f, source.Attributes[f], bones)) return false;
   }
-  return combos;
+  combos = std::move(packing.Combinations());
+  return true;
 }
 
 // The blended mesh and how it maps to the source.
@@ -232,11 +220,22 @@ HRESULT SkinMesh::ConvertToBlendedMesh(DWORD options, const DWORD* adjacencyIn, 
   if (boneCombinationTable) *boneCombinationTable = nullptr;
   if (!mesh) return D3DERR_INVALIDCALL;
   *mesh = nullptr;
+  // The source image, each vertex's influences and the blended image: its
+  // vertices may be copied once for every corner.
+  const std::shared_ptr<xfile::LoadBudget> budget = BudgetOf(original_);
+  xfile::BudgetHold working(budget);
+  const uint64_t corners = uint64_t(original_->GetNumFaces()) * 3;
+  if (!working.Take(ImageBytes(original_) +
+                    uint64_t(original_->GetNumVertices()) * (sizeof(std::vector<Influence>) + 16) +
+                    kMaxInfluences * sizeof(Influence) * std::min<uint64_t>(original_->GetNumVertices(), corners) +
+                    corners * (LayoutOf(original_->GetFVF()).Stride + 16 + 2 * sizeof(DWORD))))
+    return E_OUTOFMEMORY;
   MeshImage source;
   HRESULT hr = ReadImage(original_, source);
   if (FAILED(hr)) return hr;
   auto influences = VertexInfluences(true);
-  std::vector<Combination> combos = PackCombinations(source, influences);
+  std::vector<Combination> combos;
+  if (!PackCombinations(source, influences, working, combos)) return E_OUTOFMEMORY;
 
   DWORD maxInfluences = 1;
   for (const Combination& c : combos) maxInfluences = std::max<DWORD>(maxInfluences, DWORD(c.Bones.size()));
@@ -248,7 +247,7 @@ HRESULT SkinMesh::ConvertToBlendedMesh(DWORD options, const DWORD* adjacencyIn, 
   IDirect3DDevice8* device = nullptr;
   hr = original_->GetDevice(&device);
   if (FAILED(hr)) return hr;
-  hr = BuildMesh(blended.Image, options & 0x00FFFFFF, device, mesh);
+  hr = BuildMesh(blended.Image, options & 0x00FFFFFF, device, mesh, budget);
   device->Release();
   if (FAILED(hr)) return hr;
 
@@ -276,7 +275,12 @@ HRESULT SkinMesh::ConvertToBlendedMesh(DWORD options, const DWORD* adjacencyIn, 
 
 HRESULT CreateSkinMesh(ID3DXMesh* original, std::vector<LoadedBone> bones, ID3DXSkinMesh** out) {
   if (!original || !out) return D3DERR_INVALIDCALL;
-  *out = new SkinMesh(original, std::move(bones));
+  *out = nullptr;
+  xfile::BudgetHold hold(BudgetOf(original));
+  uint64_t bytes = 0;
+  for (const LoadedBone& b : bones) bytes += BoneBytes(b);
+  if (!hold.Take(bytes)) return E_OUTOFMEMORY;
+  *out = new SkinMesh(original, std::move(bones), hold);
   return D3D_OK;
 }
 
