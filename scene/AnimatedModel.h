@@ -138,6 +138,9 @@ struct ModelRoot {
   float Time = 0;
 };
 
+class BuildBudget;
+class FrameLookup;
+
 class AnimatedModel final {
  public:
   AnimatedModel(std::string fileName, IDirect3DDevice8* device);
@@ -202,6 +205,14 @@ class AnimatedModel final {
 
  private:
   ModelRoot* RootOfShortWalk(const char* name, ModelFrame** found);
+  // While Load runs: what it may build from the file, and its frames by
+  // name. A record the budget refuses fails the load.
+  BuildBudget* building_ = nullptr;
+  FrameLookup* frames_ = nullptr;
+  bool Afford(uint64_t bytes);
+  // Gives a new frame to its parent and records it for lookups.
+  HRESULT AddFrame(ModelFrame* parent, ModelFrame* frame);
+  HRESULT BindBonesByName(ModelFrame* frame, FrameLookup& names);
   // The clock when the roots were destroyed, for a reload.
   float destroyedAtTicks_ = 0;
   HRESULT ReadAnimationKey(IDirectXFileData* data, ModelFrame* node);

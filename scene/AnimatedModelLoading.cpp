@@ -4,11 +4,19 @@
 #include <cstring>
 #include <new>
 
+#include "scene/BuildBudget.h"
+#include "scene/FrameLookup.h"
 #include "scene/MeshPreparation.h"
 #include "scene/TextureCache.h"
 #include "scene/XFileWalk.h"
 
 namespace {
+
+// A record with its name, in two heap blocks.
+template <typename Record>
+uint64_t RecordBytes(const Record* record) {
+  return sizeof(Record) + 2 * kHeapBlockBytes + (record->Name ? std::strlen(record->Name) + 1 : 0);
+}
 
 char* CopyText(const char* text) {
   size_t length = std::strlen(text) + 1;
@@ -101,6 +109,14 @@ HRESULT AnimatedModel::Reload(IDirect3DDevice8* device) {
   return hr;
 }
 
+bool AnimatedModel::Afford(uint64_t bytes) { return !building_ || building_->Take(bytes); }
+
+HRESULT AnimatedModel::AddFrame(ModelFrame* parent, ModelFrame* frame) {
+  parent->AddChild(frame);
+  if (!Afford(RecordBytes(frame))) return E_OUTOFMEMORY;
+  return !frames_ || frames_->Added(frame, parent, building_) ? S_OK : E_OUTOFMEMORY;
+}
+
 HRESULT AnimatedModel::Load() {
   ModelRoot* root = new (std::nothrow) ModelRoot;
   if (!root) return E_OUTOFMEMORY;
@@ -110,9 +126,17 @@ HRESULT AnimatedModel::Load() {
     return E_OUTOFMEMORY;
   }
 
+  // What the file makes is weighed against its size, and its frames are
+  // found by name without a walk of the tree each.
+  BuildBudget budget(FilePath);
+  FrameLookup frames(root->Frame);
+  building_ = &budget;
+  frames_ = &frames;
   // A parse error ends the objects like the end of the file does.
   HRESULT hr = ForEachTopLevelObject(FilePath, [&](IDirectXFileData* data) { return LoadFrames(data, root, root->Frame); });
   if (SUCCEEDED(hr)) hr = BindBones(root->Frame, root);
+  building_ = nullptr;
+  frames_ = nullptr;
   if (SUCCEEDED(hr)) {
     root->FileName = CopyText(FilePath.c_str());
     if (!root->FileName) hr = E_OUTOFMEMORY;
@@ -154,16 +178,18 @@ HRESULT AnimatedModel::LoadFrames(IDirectXFileData* data, ModelRoot* root, Model
   ModelFrame* frame = nullptr;
   HRESULT hr = NewNamedRecord(data, &frame);
   if (FAILED(hr)) return hr;
-  parent->AddChild(frame);
+  hr = AddFrame(parent, frame);
+  if (FAILED(hr)) return hr;
   return ForEachChildData(data, [&](IDirectXFileData* child) { return LoadFrames(child, root, frame); });
 }
 
 HRESULT AnimatedModel::LoadAnimationSet(IDirectXFileData* data, ModelRoot* root, ModelFrame* parent) {
   ModelFrame* node = new (std::nothrow) ModelFrame;
   if (!node) return E_OUTOFMEMORY;
-  parent->AddChild(node);
   HRESULT hr = ReadObjectName(data, &node->Name);
+  HRESULT added = AddFrame(parent, node);
   if (FAILED(hr)) return hr;
+  if (FAILED(added)) return added;
   return ForEachChildData(data, [&](IDirectXFileData* child) {
     return IsDataOfType(child, TID_D3DRMAnimation) ? LoadAnimation(child, root, node) : S_OK;
   });
@@ -172,8 +198,9 @@ HRESULT AnimatedModel::LoadAnimationSet(IDirectXFileData* data, ModelRoot* root,
 HRESULT AnimatedModel::LoadAnimation(IDirectXFileData* data, ModelRoot* root, ModelFrame* parent) {
   ModelFrame* node = new (std::nothrow) ModelFrame;
   if (!node) return E_OUTOFMEMORY;
-  parent->AddChild(node);
+  HRESULT added = AddFrame(parent, node);
   root->AddAnimatedFrame(node);
+  if (FAILED(added)) return added;
 
   return ForEachChild(data, [&](IDirectXFileObject* child) {
     IDirectXFileDataReference* reference = nullptr;
@@ -207,7 +234,7 @@ HRESULT AnimatedModel::TargetReferencedFrame(IDirectXFileDataReference* referenc
     if (SUCCEEDED(hr)) hr = ReadObjectName(referenced, &name);
     if (SUCCEEDED(hr) && !name) hr = E_INVALIDARG;
     if (SUCCEEDED(hr)) {
-      node->Target = root->FindFrame(name);
+      node->Target = frames_ ? frames_->Find(name) : root->FindFrame(name);
       if (!node->Target) hr = E_INVALIDARG;
     }
     delete[] name;
@@ -240,6 +267,11 @@ HRESULT AnimatedModel::ReadAnimationKey(IDirectXFileData* data, ModelFrame* node
   if (count == 0) return S_OK;
   // Every key takes at least its time, its value count and the values.
   if (uint64_t(count) * (2 + needed) * 4 > uint64_t(end - at)) return E_INVALIDARG;
+  // The keys kept, and their times and values while they are read.
+  const uint64_t reading = uint64_t(count) * (1 + needed) * 4 + 2 * kHeapBlockBytes;
+  const uint64_t keyBytes = needed == 16 ? sizeof(MatrixKey) : needed == 4 ? sizeof(RotationKey) : sizeof(ScaleKey);
+  if (!Afford(reading + uint64_t(count) * keyBytes + kHeapBlockBytes)) return E_OUTOFMEMORY;
+  if (building_) building_->Give(reading);
 
   DWORD* times = new (std::nothrow) DWORD[count];
   float* values = new (std::nothrow) float[size_t(count) * needed];
@@ -301,6 +333,10 @@ HRESULT AnimatedModel::LoadMesh(IDirectXFileData* data, ModelFrame* parent) {
   ModelMeshPart* part = nullptr;
   HRESULT hr = NewNamedRecord(data, &part);
   if (FAILED(hr)) return hr;
+  if (!Afford(RecordBytes(part))) {
+    delete part;
+    return E_OUTOFMEMORY;
+  }
 
   ID3DXBuffer* adjacency = nullptr;
   ID3DXBuffer* materials = nullptr;
@@ -321,6 +357,10 @@ HRESULT AnimatedModel::LoadMesh(IDirectXFileData* data, ModelFrame* parent) {
   }
 
   DWORD faces = part->SkinMesh->GetNumFaces();
+  if (!Afford(uint64_t(faces) * 3 * sizeof(DWORD) + kHeapBlockBytes)) {
+    delete part;
+    return finish(E_OUTOFMEMORY);
+  }
   part->Adjacency = new (std::nothrow) DWORD[size_t(faces) * 3 + 1];
   if (!part->Adjacency) {
     delete part;
@@ -333,6 +373,10 @@ HRESULT AnimatedModel::LoadMesh(IDirectXFileData* data, ModelFrame* parent) {
 
   part->BoneCount = part->SkinMesh->GetNumBones();
   if (part->BoneCount > 0) {
+    if (!Afford(uint64_t(part->BoneCount) * sizeof(D3DXMATRIX*) + kHeapBlockBytes)) {
+      delete part;
+      return finish(E_OUTOFMEMORY);
+    }
     part->BoneMatrices = new (std::nothrow) D3DXMATRIX*[part->BoneCount]();
     if (!part->BoneMatrices || !part->BoneOffsets ||
         part->BoneOffsets->GetBufferSize() < size_t(part->BoneCount) * sizeof(D3DXMATRIX)) {
@@ -359,6 +403,10 @@ HRESULT AnimatedModel::LoadMesh(IDirectXFileData* data, ModelFrame* parent) {
   // Materials; a mesh without a list gets one all-zero material.
   const D3DXMATERIAL* fileMaterials = LoadedMaterials(materials, &part->MaterialCount);
   DWORD slots = part->MaterialSlots();
+  if (!Afford(uint64_t(slots) * (sizeof(D3DMATERIAL8) + sizeof(IDirect3DTexture8*)) + 2 * kHeapBlockBytes)) {
+    delete part;
+    return finish(E_OUTOFMEMORY);
+  }
   part->Materials = new (std::nothrow) D3DMATERIAL8[slots]();
   part->Textures = new (std::nothrow) IDirect3DTexture8*[slots]();
   if (!part->Materials || !part->Textures) {
@@ -419,19 +467,26 @@ HRESULT AnimatedModel::BuildSkinnedMesh(ModelMeshPart* part) {
 }
 
 HRESULT AnimatedModel::BindBones(ModelFrame* frame, ModelRoot* root) {
+  // Bones name frames of the whole root, found as its full search finds them.
+  if (frames_) return BindBonesByName(frame, *frames_);
+  FrameLookup names = FrameLookup::OfTree(root->Frame);
+  return BindBonesByName(frame, names);
+}
+
+HRESULT AnimatedModel::BindBonesByName(ModelFrame* frame, FrameLookup& names) {
   for (; frame; frame = frame->Sibling) {
     for (ModelMeshPart* part = frame->MeshParts; part; part = part->Next) {
       part->FrameMatrix = &frame->Combined;
       if (!part->SkinMesh || !part->BoneMatrices || !part->BoneNames) continue;
-      auto* names = static_cast<char**>(part->BoneNames->GetBufferPointer());
+      auto* boneNames = static_cast<char**>(part->BoneNames->GetBufferPointer());
       DWORD named = DWORD(part->BoneNames->GetBufferSize() / sizeof(char*));
       for (DWORD i = 0; i < part->BoneCount; ++i) {
         // A bone naming no frame stays null: its vertices keep to the part's frame.
-        ModelFrame* bone = i < named ? root->FindFrame(names[i]) : nullptr;
+        ModelFrame* bone = i < named ? names.Find(boneNames[i]) : nullptr;
         part->BoneMatrices[i] = bone ? &bone->Combined : nullptr;
       }
     }
-    BindBones(frame->FirstChild, root);
+    BindBonesByName(frame->FirstChild, names);
   }
   return S_OK;
 }

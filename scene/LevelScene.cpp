@@ -50,14 +50,43 @@ bool LevelFrameCastsShadow(int index) {
 
 MeshFrameList::MeshFrameList() { D3DXMatrixIdentity(&CurrentMatrix); }
 
-HRESULT MeshFrameList::LoadFile(IDirect3DDevice8* device, const std::string& fileName) {
-  return ForEachTopLevelObject(ResolveResourcePath(fileName),
-                               [&](IDirectXFileData* data) { return LoadObject(data, device); });
+HRESULT MeshFrameList::LoadFile(IDirect3DDevice8* device, const std::string& fileName, BuildBudget* budget) {
+  const std::string path = ResolveResourcePath(fileName);
+  std::unique_ptr<BuildBudget> own(budget ? nullptr : new BuildBudget(path));
+  std::map<std::string, IDirect3DTexture8*> textures;
+  budget_ = budget ? budget : own.get();
+  textures_ = &textures;
+  HRESULT hr = ForEachTopLevelObject(path, [&](IDirectXFileData* data) { return LoadObject(data, device); });
+  budget_ = nullptr;
+  textures_ = nullptr;
+  // The list holds its own reference to each texture.
+  for (auto& [name, texture] : textures)
+    if (texture) texture->Release();
+  return hr;
+}
+
+bool MeshFrameList::Afford(uint64_t bytes) { return !budget_ || budget_->Take(bytes); }
+
+IDirect3DTexture8* MeshFrameList::Texture(IDirect3DDevice8* device, const std::string& path) {
+  IDirect3DTexture8* texture = nullptr;
+  if (!textures_) {
+    if (FAILED(D3DXCreateTextureFromFileA(device, path.c_str(), &texture))) texture = nullptr;
+    return texture;
+  }
+  auto made = textures_->find(path);
+  if (made == textures_->end()) {
+    if (FAILED(D3DXCreateTextureFromFileA(device, path.c_str(), &texture))) texture = nullptr;
+    made = textures_->emplace(path, texture).first;
+  }
+  if (made->second) made->second->AddRef();
+  return made->second;
 }
 
 HRESULT MeshFrameList::LoadObject(IDirectXFileData* data, IDirect3DDevice8* device) {
   HRESULT hr = S_OK;
   if (IsDataOfType(data, TID_D3DRMMesh)) {
+    // The record, the list's room to grow and the frame name's copy.
+    if (!Afford(2 * sizeof(MeshFrame) + CurrentFrameName.size() + 1 + kHeapBlockBytes)) return E_OUTOFMEMORY;
     try {
       List.emplace_back();
     } catch (const std::bad_alloc&) {
@@ -98,6 +127,8 @@ HRESULT MeshFrameList::LoadMesh(IDirectXFileData* data, IDirect3DDevice8* device
   MeshFrame& frame = List.back();
   frame.SourceMesh = nullptr;
   delete frame.Shadow;
+  frame.Shadow = nullptr;
+  if (!Afford(sizeof(ShadowVolume) + kHeapBlockBytes)) return E_OUTOFMEMORY;
   frame.Shadow = new (std::nothrow) ShadowVolume;
   if (!frame.Shadow) return E_OUTOFMEMORY;
 
@@ -115,6 +146,8 @@ HRESULT MeshFrameList::LoadMesh(IDirectXFileData* data, IDirect3DDevice8* device
     const DWORD indexOption = frame.SourceMesh->GetOptions() & D3DXMESH_32BIT;
 
     const D3DXMATERIAL* fileMaterials = LoadedMaterials(materialBuffer, &count);
+    if (!Afford(uint64_t(count) * (sizeof(D3DMATERIAL8) + sizeof(IDirect3DTexture8*)) + 2 * kHeapBlockBytes))
+      throw HRESULT(E_OUTOFMEMORY);
     frame.Materials.resize(count);
     frame.Textures.assign(count, nullptr);
     frame.MaterialCount = count;
@@ -126,11 +159,13 @@ HRESULT MeshFrameList::LoadMesh(IDirectXFileData* data, IDirect3DDevice8* device
       material.Ambient.b = material.Diffuse.b;
       material.Ambient.a = 0.9f;
       material.Diffuse.a = 0.9f;
-      // The level's textures are its own, not shared with the cache.
-      if (fileMaterials[i].pTextureFilename &&
-          FAILED(D3DXCreateTextureFromFileA(device, ResolveResourcePath(fileMaterials[i].pTextureFilename).c_str(),
-                                            &frame.Textures[i])))
-        frame.Textures[i] = nullptr;
+      // The level's textures are its own, not shared with the cache; the
+      // materials that name one file share its texture.
+      if (fileMaterials[i].pTextureFilename) {
+        const std::string path = ResolveResourcePath(fileMaterials[i].pTextureFilename);
+        if (textures_ && !textures_->count(path) && !Afford(path.size() + 96)) throw HRESULT(E_OUTOFMEMORY);
+        frame.Textures[i] = Texture(device, path);
+      }
     }
     if (materialBuffer) {
       materialBuffer->Release();
@@ -142,7 +177,11 @@ HRESULT MeshFrameList::LoadMesh(IDirectXFileData* data, IDirect3DDevice8* device
                                     &frame.Min, &frame.Max);
     });
     if (FAILED(hr)) throw hr;
+    // The new adjacency while the mesh is optimised.
+    const uint64_t adjacencyBytes = uint64_t(frame.SourceMesh->GetNumFaces()) * 3 * sizeof(DWORD);
+    if (!Afford(adjacencyBytes)) throw HRESULT(E_OUTOFMEMORY);
     hr = PrepareDrawMesh(device, adjacency, indexOption, &frame.SourceMesh, &frame.DrawMesh);
+    if (budget_) budget_->Give(adjacencyBytes);
   } catch (HRESULT failure) {
     hr = failure;
   } catch (const std::bad_alloc&) {
@@ -219,15 +258,20 @@ HRESULT MeshFrameList::ReleaseDrawMeshes() {
 void LevelScene::Create(IDirect3DDevice8* device, const D3DXVECTOR3& light) {
   Destroy();
   Frames.reset(new MeshFrameList);
-  Frames->LoadFile(device, "scene1.x");
-  for (size_t i = 0; i < Frames->List.size(); ++i) {
+  static const char kFile[] = "scene1.x";
+  BuildBudget budget(ResolveResourcePath(kFile));
+  // A level past what its file may take is refused whole, as if missing.
+  bool refused = Frames->LoadFile(device, kFile, &budget) == E_OUTOFMEMORY;
+  for (size_t i = 0; i < Frames->List.size() && !refused; ++i) {
     MeshFrame& frame = Frames->List[i];
     if (frame.Shadow) {
       frame.Shadow->Reset();
       D3DXMATRIX inverse;
       D3DXMatrixInverse(&inverse, nullptr, &frame.Matrix);  // identity when singular
       // A frame whose load failed has no mesh to throw a shadow.
-      if (frame.SourceMesh) frame.Shadow->BuildFromMesh(frame.SourceMesh, TransformPoint(light, inverse));
+      if (frame.SourceMesh)
+        refused = frame.Shadow->BuildFromMesh(frame.SourceMesh, TransformPoint(light, inverse), &budget) ==
+                  E_OUTOFMEMORY;
     }
     frame.ColorBlend = LevelFrameIsColourBlended(int(i));
     if (!LevelFrameCastsShadow(int(i))) frame.CastsShadow = false;
@@ -239,6 +283,7 @@ void LevelScene::Create(IDirect3DDevice8* device, const D3DXVECTOR3& light) {
     frame.Radius = box.Radius;
     std::copy(std::begin(box.Corners), std::end(box.Corners), std::begin(frame.Corners));
   }
+  if (refused) Frames->ReleaseAll();
 }
 
 void LevelScene::DrawAndCollideShots(IDirect3DDevice8* device, float radiusScale, bool soundOn,

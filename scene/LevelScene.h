@@ -6,10 +6,12 @@
 #include <d3dx8.h>
 #include <dxfile.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "scene/BuildBudget.h"
 #include "scene/LevelShots.h"
 #include "scene/ShadowVolume.h"
 
@@ -42,7 +44,9 @@ class MeshFrameList {
 
   // A bare name, resolved to the Meshes folder. S_OK when every top-level
   // object loaded; the frames read before a failure stay in the list.
-  HRESULT LoadFile(IDirect3DDevice8* device, const std::string& fileName);
+  // What the frames hold is counted against the budget (one of the file's
+  // own when none is given); E_OUTOFMEMORY when it refuses them.
+  HRESULT LoadFile(IDirect3DDevice8* device, const std::string& fileName, BuildBudget* budget = nullptr);
   HRESULT LoadObject(IDirectXFileData* data, IDirect3DDevice8* device);
   // Fills the last record of the list.
   HRESULT LoadMesh(IDirectXFileData* data, IDirect3DDevice8* device);
@@ -57,6 +61,14 @@ class MeshFrameList {
   // The last matrix and frame name read: not stacked, not combined.
   D3DXMATRIX CurrentMatrix;
   std::string CurrentFrameName;
+
+ private:
+  // While LoadFile runs: the budget, and the textures made so far by path,
+  // so that materials naming one file share one texture.
+  BuildBudget* budget_ = nullptr;
+  std::map<std::string, IDirect3DTexture8*>* textures_ = nullptr;
+  bool Afford(uint64_t bytes);
+  IDirect3DTexture8* Texture(IDirect3DDevice8* device, const std::string& path);
 };
 
 struct VisibleFrame {

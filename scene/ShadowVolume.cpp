@@ -1,31 +1,11 @@
 #include "scene/ShadowVolume.h"
 
-#include <vector>
+#include <algorithm>
 
-namespace {
+#include "scene/BuildBudget.h"
+#include "scene/EdgeOutline.h"
 
-struct Edge {
-  DWORD First;
-  DWORD Second;
-};
-
-// An edge already listed (either way round) cancels: it lies between two
-// selected faces. What stays is the outline of the selected faces.
-void AddEdge(std::vector<Edge>& edges, DWORD first, DWORD second) {
-  for (size_t i = 0; i < edges.size(); ++i) {
-    if ((edges[i].First == first && edges[i].Second == second) ||
-        (edges[i].First == second && edges[i].Second == first)) {
-      edges[i] = edges.back();
-      edges.pop_back();
-      return;
-    }
-  }
-  edges.push_back({first, second});
-}
-
-}  // namespace
-
-HRESULT ShadowVolume::BuildFromMesh(ID3DXMesh* mesh, const D3DXVECTOR3& light) {
+HRESULT ShadowVolume::BuildFromMesh(ID3DXMesh* mesh, const D3DXVECTOR3& light, BuildBudget* budget) {
   if (!mesh) return E_INVALIDARG;
   const DWORD stride = D3DXGetFVFVertexSize(mesh->GetFVF());
   const DWORD vertexCount = mesh->GetNumVertices();
@@ -48,8 +28,15 @@ HRESULT ShadowVolume::BuildFromMesh(ID3DXMesh* mesh, const D3DXVECTOR3& light) {
   };
   auto position = [&](DWORD v) { return *reinterpret_cast<const D3DXVECTOR3*>(vertexData + size_t(v) * stride); };
 
-  std::vector<Edge> edges;
-  edges.reserve(size_t(faceCount) * 3);
+  // The outline while it is built, then the positions kept.
+  const uint64_t outlineBytes = uint64_t(faceCount) * 3 * EdgeOutline::kBytesPerEdge;
+  if (budget && !budget->Take(outlineBytes)) {
+    mesh->UnlockIndexBuffer();
+    mesh->UnlockVertexBuffer();
+    return E_OUTOFMEMORY;
+  }
+  EdgeOutline outline;
+  outline.Reserve(size_t(faceCount) * 3);
   for (DWORD face = 0; face < faceCount; ++face) {
     DWORD a = index(3 * face), b = index(3 * face + 1), c = index(3 * face + 2);
     if (a >= vertexCount || b >= vertexCount || c >= vertexCount) continue;
@@ -57,23 +44,31 @@ HRESULT ShadowVolume::BuildFromMesh(ID3DXMesh* mesh, const D3DXVECTOR3& light) {
     D3DXVECTOR3 cb = pc - pb, ba = pb - pa, normal;
     D3DXVec3Cross(&normal, &cb, &ba);
     if (D3DXVec3Dot(&normal, &light) >= 0.0f) {
-      AddEdge(edges, a, b);
-      AddEdge(edges, b, c);
-      AddEdge(edges, c, a);
+      outline.Add(a, b);
+      outline.Add(b, c);
+      outline.Add(c, a);
     }
   }
+  const std::vector<EdgeOutline::Edge>& edges = outline.Edges();
+  // A silhouette larger than the capacity is cut rather than overrunning it.
+  const DWORD room = (Capacity - VertexCount) / 6;
+  const DWORD kept = DWORD(std::min<size_t>(edges.size(), room));
+  const uint64_t grown = VertexCount + 6 * kept > Vertices.size() ? VertexCount + 6 * kept - Vertices.size() : 0;
+  if (budget) budget->Give(outlineBytes);
+  if (budget && !budget->Take(grown * sizeof(D3DXVECTOR3))) {
+    mesh->UnlockIndexBuffer();
+    mesh->UnlockVertexBuffer();
+    return E_OUTOFMEMORY;
+  }
+  Vertices.resize(Vertices.size() + size_t(grown));
 
-  hr = S_OK;
+  hr = kept < edges.size() ? S_FALSE : S_OK;
   const D3DXVECTOR3 extrusion = -5.0f * light;
-  for (const Edge& edge : edges) {
-    // A silhouette larger than the array is cut rather than overrunning it.
-    if (Capacity - VertexCount < 6) {
-      hr = S_FALSE;
-      break;
-    }
+  for (DWORD e = 0; e < kept; ++e) {
+    const EdgeOutline::Edge& edge = edges[e];
     D3DXVECTOR3 p1 = position(edge.First), p2 = position(edge.Second);
     D3DXVECTOR3 p3 = p1 + extrusion, p4 = p2 + extrusion;
-    D3DXVECTOR3* out = Vertices + VertexCount;
+    D3DXVECTOR3* out = Vertices.data() + VertexCount;
     out[0] = p1;
     out[1] = p2;
     out[2] = p3;
@@ -90,5 +85,6 @@ HRESULT ShadowVolume::BuildFromMesh(ID3DXMesh* mesh, const D3DXVECTOR3& light) {
 
 void ShadowVolume::Draw(IDirect3DDevice8* device) {
   device->SetVertexShader(D3DFVF_XYZ);
-  if (VertexCount >= 3) device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, VertexCount / 3, Vertices, sizeof(D3DXVECTOR3));
+  if (VertexCount >= 3)
+    device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, VertexCount / 3, Vertices.data(), sizeof(D3DXVECTOR3));
 }

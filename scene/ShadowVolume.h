@@ -5,6 +5,10 @@
 #include <d3d8.h>
 #include <d3dx8.h>
 
+#include <vector>
+
+class BuildBudget;
+
 class ShadowVolume {
  public:
   // 5333 silhouette edges at six positions each.
@@ -14,11 +18,15 @@ class ShadowVolume {
   // Appends the volume of the faces turned away from light (a vector
   // towards the light, in mesh space). S_FALSE when the silhouette did not
   // fit: the edges that fit are kept. A mesh whose buffers cannot be locked
-  // adds nothing and its failure is the result.
-  HRESULT BuildFromMesh(ID3DXMesh* mesh, const D3DXVECTOR3& light);
+  // adds nothing and its failure is the result. With a budget, the edges
+  // and the positions are counted against it: E_OUTOFMEMORY, with nothing
+  // added, when it refuses them.
+  HRESULT BuildFromMesh(ID3DXMesh* mesh, const D3DXVECTOR3& light, BuildBudget* budget = nullptr);
   // Positions only, one triangle list; changes no other device state.
   void Draw(IDirect3DDevice8* device);
 
-  D3DXVECTOR3 Vertices[Capacity];
+  // Room for the positions in use, never more than Capacity: a volume
+  // holds only what its silhouette needs.
+  std::vector<D3DXVECTOR3> Vertices;
   DWORD VertexCount = 0;
 };

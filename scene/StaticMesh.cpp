@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "scene/BuildBudget.h"
 #include "scene/MeshPreparation.h"
 #include "scene/ResourcePath.h"
 #include "scene/TextureCache.h"
@@ -14,6 +15,7 @@ HRESULT StaticMesh::Load(IDirect3DDevice8* device, const std::string& fileName) 
   HRESULT hr = S_OK;
   try {
     FilePath = ResolveResourcePath(fileName);
+    BuildBudget budget(FilePath);
     DWORD count = 0;
     hr = D3DXLoadMeshFromX(FilePath.c_str(), D3DXMESH_SYSTEMMEM, device, &adjacency, &materialBuffer, &count,
                            &working);
@@ -24,6 +26,8 @@ HRESULT StaticMesh::Load(IDirect3DDevice8* device, const std::string& fileName) 
     const DWORD indexOption = working->GetOptions() & D3DXMESH_32BIT;
 
     const D3DXMATERIAL* fileMaterials = LoadedMaterials(materialBuffer, &count);
+    if (!budget.Take(uint64_t(count) * (sizeof(D3DMATERIAL8) + sizeof(IDirect3DTexture8*)) + 2 * kHeapBlockBytes))
+      throw HRESULT(E_OUTOFMEMORY);
     Materials.resize(count);
     Textures.assign(count, nullptr);
     MaterialCount = count;
@@ -47,6 +51,8 @@ HRESULT StaticMesh::Load(IDirect3DDevice8* device, const std::string& fileName) 
     });
     if (FAILED(hr)) throw hr;
 
+    // The new adjacency while the mesh is optimised.
+    if (!budget.Take(uint64_t(working->GetNumFaces()) * 3 * sizeof(DWORD))) throw HRESULT(E_OUTOFMEMORY);
     hr = PrepareDrawMesh(device, adjacency, indexOption, &working, &Mesh);
   } catch (HRESULT failure) {
     hr = failure;

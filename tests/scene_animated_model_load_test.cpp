@@ -2,12 +2,14 @@
 // errors, materials, skins, bounding spheres and the real-world files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "scene/AnimatedModel.h"
 #include "scene/TextureCache.h"
+#include "tests/support/HostileXFiles.h"
 #include "tests/support/StubDevice.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestData.h"
@@ -297,6 +299,39 @@ TEST_F(ModelLoad, SkinnedPartIsBlendedAndBoundToItsFrames) {
   EXPECT_EQ(expected, part->MaxFaceInfluences);
   EXPECT_GE(part->MaxFaceInfluences, 2u);
   EXPECT_EQ(part->SubsetCount, part->SoftwareStart);  // the device blends four matrices
+}
+
+// A model whose frames would take more than its file may (here 200,000
+// empty frames packed into a few kilobytes) is refused whole, as a missing
+// file is, with one line naming it; as many frames as the bytes of a file
+// pay for load, packed or not.
+TEST_F(ModelLoad, AModelPastWhatItsFileMayTakeIsRefused) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> file;
+    bool refused;
+  } cases[] = {
+      {"packed", hostile::MsZipXFile(hostile::EmptyObjectsXFile(200000, false, false)), true},
+      {"few packed", hostile::MsZipXFile(hostile::EmptyObjectsXFile(2000, false, false)), false},
+      {"unpacked", [] {
+         const std::string text = hostile::EmptyObjectsXFile(20000, false, false);
+         return std::vector<uint8_t>(text.begin(), text.end());
+       }(), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AnimatedModel* model = Model("");
+    WriteFileBytes(model->FilePath, c.file);
+    testing::internal::CaptureStderr();
+    const HRESULT hr = model->Load();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(c.refused, FAILED(hr));
+    EXPECT_EQ(c.refused, model->Roots == nullptr);
+    if (c.refused) {
+      EXPECT_NE(std::string::npos, said.find(model->FilePath + ": refused")) << said;
+      EXPECT_EQ(1, std::count(said.begin(), said.end(), '\n')) << said;
+    }
+  }
 }
 
 TEST_F(ModelLoad, RealWorldFilesLoadWithoutCrashing) {

@@ -2,6 +2,7 @@
 // boxes and shadows, culling, and shots stopped by a wall.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -9,8 +10,10 @@
 #include "scene/Bounds.h"
 #include "scene/LevelScene.h"
 #include "tests/support/GeneratedData.h"
+#include "tests/support/HostileXFiles.h"
 #include "tests/support/StubDevice.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TgaFile.h"
 #include "tools/makedata/Level.h"
 
 namespace {
@@ -263,6 +266,61 @@ TEST(LevelWithoutFile, CreatesEmptyAndDrawsNothing) {
   PlayerWeapons::Instance()->Shots.clear();
   scene.Destroy();
   EXPECT_FALSE(scene.Frames);
+}
+
+// A level whose records would take more than its file may (each mesh keeps
+// a copy of its frame's name) is refused whole, as a missing level is;
+// fewer meshes of the same frame load. (The line naming it comes once a
+// run for each path, and another test may have named this one.)
+TEST(LevelPastWhatItsFileMayTake, IsRefusedWholeAsIfMissing) {
+  struct Case {
+    size_t meshes;
+    bool refused;
+  } cases[] = {{20, false}, {2000, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.meshes);
+    stub::Device device;
+    LevelScene scene(PlayerWeapons::Instance());
+    TempFolder folder;
+    CurrentFolder inFolder(folder.Path());
+    std::filesystem::create_directory("Meshes");
+    WriteFileText("Meshes/scene1.x", hostile::LongNameMeshesXFile(c.meshes, 64 * 1024, true));
+    testing::internal::CaptureStderr();
+    scene.Create(&device, D3DXVECTOR3(10, 50, 5));
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(scene.Frames);
+    EXPECT_EQ(c.refused ? 0u : c.meshes, scene.Frames->List.size());
+    EXPECT_GE(1, std::count(said.begin(), said.end(), '\n')) << said;
+    scene.Destroy();
+  }
+}
+
+// Materials naming one texture file share the texture it makes: a level of
+// many such materials makes it once.
+TEST(LevelTextures, MaterialsNamingOneFileShareItsTexture) {
+  auto load = [](size_t materials, std::vector<IDirect3DTexture8*>* textures) {
+    stub::Device device;
+    device.textureResult = D3D_OK;
+    LevelScene scene(PlayerWeapons::Instance());
+    TempFolder folder;
+    CurrentFolder inFolder(folder.Path());
+    std::filesystem::create_directory("Meshes");
+    std::filesystem::create_directory("Textures");
+    WriteSolidTga("Textures/t.tga", 0xFF804020, 64, 64);
+    WriteFileText("Meshes/scene1.x", hostile::MaterialPerFaceXFile(materials, false, "T.TGA"));
+    scene.Create(&device, D3DXVECTOR3(10, 50, 5));
+    EXPECT_EQ(1u, scene.Frames->List.size());
+    if (textures && !scene.Frames->List.empty()) *textures = scene.Frames->List[0].Textures;
+    const size_t made = device.textureRequests.size();
+    scene.Destroy();
+    return made;
+  };
+  std::vector<IDirect3DTexture8*> textures;
+  const size_t one = load(1, nullptr);
+  EXPECT_EQ(one, load(50, &textures));
+  ASSERT_EQ(50u, textures.size());
+  EXPECT_NE(nullptr, textures[0]);
+  for (IDirect3DTexture8* t : textures) EXPECT_EQ(textures[0], t);
 }
 
 // A triangle at z = 0 with one material.

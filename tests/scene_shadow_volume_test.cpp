@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <vector>
 
+#include "scene/EdgeOutline.h"
 #include "scene/ShadowVolume.h"
 #include "tests/support/StubDevice.h"
 
@@ -163,6 +165,66 @@ TEST_F(ShadowBuild, CubeOutlineSeenFromTheLight) {
   }
   EXPECT_EQ(volume->Vertices[2].y, -4.0f);
   cube->Release();
+}
+
+// The outline keeps the edges offered once, in the order a walk of the list
+// would leave them (a cancelled edge's slot taking the last one): random
+// faces over a few vertices, so that edges come twice and three times,
+// either way round. Thousands of separate faces find each edge directly.
+TEST(EdgeOutline, KeepsTheListOrderAndFindsEdgesWithoutAWalk) {
+  using Edges = std::vector<std::pair<DWORD, DWORD>>;
+  auto walked = [](const std::vector<DWORD>& corners) {
+    Edges edges;
+    auto add = [&](DWORD a, DWORD b) {
+      for (size_t i = 0; i < edges.size(); ++i)
+        if (edges[i] == std::make_pair(a, b) || edges[i] == std::make_pair(b, a)) {
+          edges[i] = edges.back();
+          edges.pop_back();
+          return;
+        }
+      edges.push_back({a, b});
+    };
+    for (size_t f = 0; f + 2 < corners.size(); f += 3) {
+      add(corners[f], corners[f + 1]);
+      add(corners[f + 1], corners[f + 2]);
+      add(corners[f + 2], corners[f]);
+    }
+    return edges;
+  };
+  auto outlined = [](const std::vector<DWORD>& corners, uint64_t* steps) {
+    EdgeOutline outline;
+    for (size_t f = 0; f + 2 < corners.size(); f += 3) {
+      outline.Add(corners[f], corners[f + 1]);
+      outline.Add(corners[f + 1], corners[f + 2]);
+      outline.Add(corners[f + 2], corners[f]);
+    }
+    if (steps) *steps = outline.Steps();
+    Edges edges;
+    for (const EdgeOutline::Edge& e : outline.Edges()) edges.push_back({e.First, e.Second});
+    return edges;
+  };
+  std::mt19937 random(5);
+  for (int round = 0; round < 50; ++round) {
+    std::vector<DWORD> corners;
+    const DWORD vertices = 3 + random() % 8;
+    for (DWORD i = 0, n = 3 * (1 + random() % 60); i < n; ++i) corners.push_back(random() % vertices);
+    EXPECT_EQ(walked(corners), outlined(corners, nullptr)) << round;
+  }
+  std::vector<DWORD> separate;
+  for (DWORD i = 0; i < 3 * 20000; ++i) separate.push_back(i);
+  uint64_t steps = 0;
+  EXPECT_EQ(60000u, outlined(separate, &steps).size());
+  EXPECT_LE(steps, 2u * 60000);
+}
+
+// A volume holds the positions its silhouette needs, not room for the
+// most any silhouette may have.
+TEST_F(ShadowBuild, HoldsOnlyThePositionsItsSilhouetteNeeds) {
+  EXPECT_TRUE(volume->Vertices.empty());
+  EXPECT_EQ(S_OK, Build({0, 1, 2}, kLightAbove));
+  EXPECT_EQ(18u, volume->VertexCount);
+  EXPECT_EQ(18u, volume->Vertices.size());
+  EXPECT_LE(volume->Vertices.capacity(), 36u);
 }
 
 TEST_F(ShadowBuild, LargeSilhouetteStopsAtCapacity) {
