@@ -331,9 +331,9 @@ TEST(D3DXSkin, BoneCombinationsAreFirstFitFoundThroughAnIndex) {
 }
 
 // A vertex weighted many times over to a bone, and copied for many normals:
-// every weight applies to every copy, so the whole is weighed against the
-// file's budget before it is made, and a mesh past it is refused.
-TEST(D3DXSkin, WeightsSpreadOverCopiesAreWeighedBeforeTheyAreMade) {
+// every weight applies to every copy, and the whole counts against the
+// file's budget (weighed before it is made): a mesh past it is refused.
+TEST(D3DXSkin, WeightsSpreadOverCopiesCountAgainstTheFileBudget) {
   stub::Device device;
   struct Case {
     const char* what;
