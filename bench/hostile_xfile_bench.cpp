@@ -7,10 +7,10 @@
 // it stood when its work began (its high-water mark, reset then, after the
 // heap it inherited was trimmed; where that mark cannot be reset, the
 // child's ru_maxrss less that of a child forked at the same point that does
-// nothing). A child that has not
-// finished after PELMORA_HOSTILE_LIMIT_S seconds (default 30), or that runs
-// out of its address space (PELMORA_HOSTILE_LIMIT_MB, default 4096), fails
-// and the case reports how far it got. The child times its own work (manual
+// nothing). A child that has not finished after PELMORA_HOSTILE_LIMIT_S
+// seconds (default 30), or that runs out of its address space
+// (PELMORA_HOSTILE_LIMIT_MB, default 4096), fails and the case reports how
+// far it got. The child times its own work (manual
 // time); cpu_ms is the child's processor time (user and system, less the
 // idle child's), steadier than the clock on a busy machine; refused is 1
 // when the loader refused the file (or stopped at a fault in it). limit_MB
@@ -20,7 +20,10 @@
 // The loaders are the game's: DirectX File on its own (every object and
 // child walked, references resolved), the static mesh, the level and the
 // animated model, each loaded from a file in a folder of its own and drawn
-// once on the stub device.
+// once on the stub device. Each family runs at 1.5 MB on disk, packed to
+// unpack to 64 MB (the most a packed body may declare) and packed to unpack
+// to 16 MB; the game's own files (from the build's data folder) run beside
+// them.
 #include <benchmark/benchmark.h>
 #include <d3dx8.h>
 #include <malloc.h>

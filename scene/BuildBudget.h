@@ -10,7 +10,7 @@
 class BuildBudget {
  public:
   static constexpr uint64_t kFixedBytes = uint64_t(12) << 20;
-  static constexpr uint64_t kBytesPerFileByte = 24;
+  static constexpr uint64_t kBytesPerFileByte = 20;
 
   // The allowance of the file at path (a file that cannot be opened gets
   // the fixed part).

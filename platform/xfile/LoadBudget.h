@@ -18,7 +18,7 @@ namespace xfile {
 class LoadBudget {
  public:
   static constexpr uint64_t kFixedBytes = uint64_t(20) << 20;
-  static constexpr uint64_t kBytesPerFileByte = 24;
+  static constexpr uint64_t kBytesPerFileByte = 20;
 
   // name: the file's, to name it when it is refused; empty for data in
   // memory, which is refused without a word.
