@@ -333,14 +333,10 @@ const Family& FamilyNamed(const std::string& name) {
   std::abort();
 }
 
-// The family at about `bytes` on disk.
-void PlainCase(benchmark::State& state, const char* family, Loader loader, size_t bytes) {
-  LoaderCase(state, loader, Bytes(hostile::SizedXFile(bytes, FamilyNamed(family).Generate)));
-}
-
-// The family unpacking to about `bytes`, compressed.
-void PackedCase(benchmark::State& state, const char* family, Loader loader, size_t bytes) {
-  LoaderCase(state, loader, hostile::MsZipXFile(hostile::SizedXFile(bytes, FamilyNamed(family).Generate)));
+// The family at about `bytes`: on disk, or unpacked from a packed file.
+void FamilyCase(benchmark::State& state, const char* family, Loader loader, size_t bytes, bool packed) {
+  const std::string file = hostile::SizedXFile(bytes, FamilyNamed(family).Generate);
+  LoaderCase(state, loader, packed ? hostile::MsZipXFile(file) : Bytes(file));
 }
 
 void BlanksCase(benchmark::State& state, Loader loader, bool packed) {
@@ -426,9 +422,9 @@ BENCHMARK(WideWaveCase)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillis
 
 // Each family through the loaders it reaches, plain and packed.
 #define FAMILY_CASES(family, loader)                                                                      \
-  HOSTILE_CASE(PlainCase, family##_##loader, #family, Loader::loader, kMegabyte + kMegabyte / 2);         \
-  HOSTILE_CASE(PackedCase, family##_##loader##_packed, #family, Loader::loader, kFullInflate);            \
-  HOSTILE_CASE(PackedCase, family##_##loader##_packed16, #family, Loader::loader, kQuarterInflate)
+  HOSTILE_CASE(FamilyCase, family##_##loader, #family, Loader::loader, kMegabyte + kMegabyte / 2, false); \
+  HOSTILE_CASE(FamilyCase, family##_##loader##_packed, #family, Loader::loader, kFullInflate, true);      \
+  HOSTILE_CASE(FamilyCase, family##_##loader##_packed16, #family, Loader::loader, kQuarterInflate, true)
 FAMILY_CASES(empty_frames_text, XFile);
 FAMILY_CASES(empty_frames_text, Mesh);
 FAMILY_CASES(empty_frames_text, Level);

@@ -261,10 +261,17 @@ inline std::string MinimalMeshesXFile(size_t count, bool binary) {
   return x.Bytes();
 }
 
-// One triangle drawn `faces` times, each time with normals of its own: every
-// corner's vertex gets that many copies.
-inline std::string NormalsOnOneVertexXFile(size_t faces, bool binary) {
-  XTokens x(binary);
+// Offset matrices of skin weights: the identity.
+inline const std::vector<float>& IdentityMatrix() {
+  static const std::vector<float> identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  return identity;
+}
+
+// The triangle drawn `faces` times, each time with normals of its own (every
+// corner's vertex gets that many copies); more() writes further children of
+// the mesh.
+template <typename More>
+void WriteTriangleWithNormalsPerFace(XTokens& x, size_t faces, More more) {
   std::vector<uint32_t> faceData, normalFaces{uint32_t(faces)};
   std::vector<float> normals;
   for (size_t f = 0; f < faces; ++f) {
@@ -274,7 +281,13 @@ inline std::string NormalsOnOneVertexXFile(size_t faces, bool binary) {
   }
   WriteMesh(x, UpTriangle(), faceData, uint32_t(faces), [&] {
     x.Name("MeshNormals").Open().Ints({uint32_t(faces)}).Floats(normals).Ints(normalFaces).Close();
+    more();
   });
+}
+
+inline std::string NormalsOnOneVertexXFile(size_t faces, bool binary) {
+  XTokens x(binary);
+  WriteTriangleWithNormalsPerFace(x, faces, [] {});
   return x.Bytes();
 }
 
@@ -288,10 +301,10 @@ inline void WriteMaterial(XTokens& x, const std::string& texture, const std::str
   x.Close();
 }
 
-// `faces` triangles, each with a material of its own: as many attribute
-// ranges as materials. With a texture, every material names the same file.
-inline std::string MaterialPerFaceXFile(size_t faces, bool binary, const std::string& texture = "") {
-  XTokens x(binary);
+// `faces` triangles, face f of material f; material(f) writes the list's
+// entry for it (a material, or a reference to one).
+template <typename Material>
+void WriteMaterialPerFace(XTokens& x, size_t faces, Material material) {
   std::vector<uint32_t> faceData, list{uint32_t(faces), uint32_t(faces)};
   for (size_t f = 0; f < faces; ++f) {
     faceData.insert(faceData.end(), {3, 0, 1, 2});
@@ -299,9 +312,16 @@ inline std::string MaterialPerFaceXFile(size_t faces, bool binary, const std::st
   }
   WriteMesh(x, UpTriangle(), faceData, uint32_t(faces), [&] {
     x.Name("MeshMaterialList").Open().Ints(list);
-    for (size_t f = 0; f < faces; ++f) WriteMaterial(x, texture);
+    for (size_t f = 0; f < faces; ++f) material(f);
     x.Close();
   });
+}
+
+// `faces` triangles, each with a material of its own: as many attribute
+// ranges as materials. With a texture, every material names the same file.
+inline std::string MaterialPerFaceXFile(size_t faces, bool binary, const std::string& texture = "") {
+  XTokens x(binary);
+  WriteMaterialPerFace(x, faces, [&](size_t) { WriteMaterial(x, texture); });
   return x.Bytes();
 }
 
@@ -310,15 +330,8 @@ inline std::string MaterialPerFaceXFile(size_t faces, bool binary, const std::st
 inline std::string MaterialsByReferenceXFile(size_t faces, bool binary, bool byId) {
   XTokens x(binary);
   for (size_t f = 0; f < faces; ++f) WriteMaterial(x, "", "m" + std::to_string(f), int(f));
-  std::vector<uint32_t> faceData, list{uint32_t(faces), uint32_t(faces)};
-  for (size_t f = 0; f < faces; ++f) {
-    faceData.insert(faceData.end(), {3, 0, 1, 2});
-    list.push_back(uint32_t(f));
-  }
-  WriteMesh(x, UpTriangle(), faceData, uint32_t(faces), [&] {
-    x.Name("MeshMaterialList").Open().Ints(list);
-    for (size_t f = 0; f < faces; ++f) byId ? x.ReferenceById(uint32_t(f)) : x.Reference("m" + std::to_string(f));
-    x.Close();
+  WriteMaterialPerFace(x, faces, [&](size_t f) {
+    byId ? x.ReferenceById(uint32_t(f)) : x.Reference("m" + std::to_string(f));
   });
   return x.Bytes();
 }
@@ -352,8 +365,9 @@ inline std::string BonesOfFramesXFile(size_t bones, bool binary) {
   WriteMesh(x, positions, faceData, uint32_t(bones), [&] {
     for (size_t i = 0; i < bones; ++i) {
       x.Name("SkinWeights").Open().String("b" + std::to_string(i));
-      x.Ints({3, uint32_t(3 * i), uint32_t(3 * i + 1), uint32_t(3 * i + 2)});
-      x.Floats({1, 1, 1, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}).Close();
+      std::vector<float> weights = {1, 1, 1};
+      weights.insert(weights.end(), IdentityMatrix().begin(), IdentityMatrix().end());
+      x.Ints({3, uint32_t(3 * i), uint32_t(3 * i + 1), uint32_t(3 * i + 2)}).Floats(weights).Close();
     }
   });
   return x.Bytes();
@@ -404,20 +418,12 @@ inline std::string LongNameMeshesXFile(size_t meshes, size_t nameBytes, bool bin
 inline std::string WeightsOnCopiesXFile(size_t faces, size_t entries, bool binary) {
   XTokens x(binary);
   x.Name("Frame").Name("bone").Open().Close();
-  std::vector<uint32_t> faceData, normalFaces{uint32_t(faces)};
-  std::vector<float> normals;
-  for (size_t f = 0; f < faces; ++f) {
-    faceData.insert(faceData.end(), {3, 0, 1, 2});
-    normalFaces.insert(normalFaces.end(), {3, uint32_t(f), uint32_t(f), uint32_t(f)});
-    normals.insert(normals.end(), {float(f), 1, 0});
-  }
-  WriteMesh(x, UpTriangle(), faceData, uint32_t(faces), [&] {
-    x.Name("MeshNormals").Open().Ints({uint32_t(faces)}).Floats(normals).Ints(normalFaces).Close();
+  WriteTriangleWithNormalsPerFace(x, faces, [&] {
     x.Name("SkinWeights").Open().String("bone");
     std::vector<uint32_t> indices{uint32_t(entries)};
     indices.resize(entries + 1, 0);
     std::vector<float> weights(entries, 1.0f);
-    for (float v : {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}) weights.push_back(v);
+    weights.insert(weights.end(), IdentityMatrix().begin(), IdentityMatrix().end());
     x.Ints(indices).Floats(weights).Close();
   });
   return x.Bytes();
@@ -446,7 +452,7 @@ inline std::string BoneSetsXFile(size_t faces, size_t bones, bool binary) {
       std::vector<uint32_t> indices{uint32_t(vertsOf[b].size())};
       indices.insert(indices.end(), vertsOf[b].begin(), vertsOf[b].end());
       std::vector<float> weights(vertsOf[b].size(), 0.5f);
-      for (float v : {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}) weights.push_back(v);
+      weights.insert(weights.end(), IdentityMatrix().begin(), IdentityMatrix().end());
       x.Ints(indices).Floats(weights).Close();
     }
   });
