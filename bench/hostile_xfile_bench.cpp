@@ -9,8 +9,8 @@
 // child's ru_maxrss less that of a child forked at the same point that does
 // nothing). A child that has not finished after PELMORA_HOSTILE_LIMIT_S
 // seconds (default 30), or that runs out of its address space
-// (PELMORA_HOSTILE_LIMIT_MB, default 4096), fails and the case reports how
-// far it got. The child times its own work (manual
+// (PELMORA_HOSTILE_LIMIT_MB, default 4096; not under AddressSanitizer),
+// fails and the case reports how far it got. The child times its own work (manual
 // time); cpu_ms is the child's processor time (user and system, less the
 // idle child's), steadier than the clock on a busy machine; refused is 1
 // when the loader refused the file (or stopped at a fault in it). limit_MB
@@ -105,8 +105,10 @@ bool RunInChild(const std::function<bool()>& work, ChildReport& report, long& pe
   if (child == 0) {
     close(pipeEnds[0]);
     alarm(unsigned(LimitSeconds()));
+#ifndef __SANITIZE_ADDRESS__  // the sanitizer's shadow takes terabytes of address space
     const rlimit space{LimitBytes(), LimitBytes()};
     setrlimit(RLIMIT_AS, &space);
+#endif
     ChildReport r;
     const long startKb = StartPeak();
     const auto start = std::chrono::steady_clock::now();
