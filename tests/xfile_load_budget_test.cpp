@@ -80,6 +80,8 @@ TEST(XFileLoadBudget, FilesPastTheirBudgetAreRefusedWholeAndNamed) {
       {"declares_more.x", hostile::ZeroBlocksMsZip(1250, 16 + 40 * 1000 * 1000), true},
       // 400,000 empty frames packed into a few kilobytes.
       {"packed_frames.x", hostile::MsZipXFile(hostile::EmptyObjectsXFile(400000, false, false)), true},
+      // 100,000 template declarations packed.
+      {"packed_templates.x", hostile::MsZipXFile(hostile::NamesInAnotherCaseXFile(100000, 1, false)), true},
       {"plain_frames.x", Bytes(hostile::EmptyObjectsXFile(400000, false, false)), false},
   };
   for (const Case& c : cases) {

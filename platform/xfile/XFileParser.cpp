@@ -62,7 +62,7 @@ class Parser {
       if (tok.Type == T_END) return DXFILE_OK;
       if (tok.Type == T_TEMPLATE || (tok.Type == T_NAME && tok.Text == "template")) {
         t_.Next();
-        if (!ReadTemplate()) return DXFILEERR_PARSEERROR;
+        if (!ReadTemplate()) return Failure();
       } else if (tok.Type == T_NAME) {
         DataNode* node = nullptr;
         if (!ReadDataObject(node, 0)) return Failure();
