@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 
 #include "game/GameController.h"
@@ -142,6 +143,23 @@ class GameFocus : public GameAppTest {
     return POINT{std::min(x + client.right / 2, screen.w - 1), std::min(y + client.bottom / 2, screen.h - 1)};
   }
 
+  void PushWindowEvents(std::initializer_list<Uint8> events) {
+    for (Uint8 which : events) {
+      SDL_Event event{};
+      event.type = SDL_WINDOWEVENT;
+      event.window.windowID = SDL_GetWindowID(GetSdlWindow(app_.Window));
+      event.window.event = which;
+      SDL_PushEvent(&event);
+    }
+  }
+  // F5, and the frames that follow it.
+  void ToggleFullscreen() {
+    PostMessageA(app_.Window, WM_KEYUP, VK_F5, 0);
+    Step();
+    SettleLong();
+    Step();
+  }
+
   // How far the yaw turned from `from`, in (-180, 180].
   float YawTurnedFrom(float from) const {
     float turned = app_.Yaw - from;
@@ -187,12 +205,7 @@ TEST_F(GameFocus, ThePointersTravelWhileAwayDoesNotTurnTheView) {
   StartPlaying();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (!app_.Windowed != c.fullscreen) {
-      PostMessageA(app_.Window, WM_KEYUP, VK_F5, 0);
-      Step();
-      SettleLong();
-      Step();
-    }
+    if (!app_.Windowed != c.fullscreen) ToggleFullscreen();
     ASSERT_EQ(c.fullscreen, !app_.Windowed);
     const POINT centre = DesktopCentre();
     MovePointerTo(centre.x, centre.y);
@@ -203,13 +216,7 @@ TEST_F(GameFocus, ThePointersTravelWhileAwayDoesNotTurnTheView) {
     if (c.minimise) {
       // No window manager here to carry out the request: what it would
       // report, through the same queue.
-      for (Uint8 event : {SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_FOCUS_LOST}) {
-        SDL_Event e{};
-        e.type = SDL_WINDOWEVENT;
-        e.window.windowID = SDL_GetWindowID(sdl);
-        e.window.event = event;
-        SDL_PushEvent(&e);
-      }
+      PushWindowEvents({SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_FOCUS_LOST});
     } else {
       other_.TakeFocus();
     }
@@ -233,13 +240,7 @@ TEST_F(GameFocus, ThePointersTravelWhileAwayDoesNotTurnTheView) {
     }
 
     if (c.minimise) {
-      for (Uint8 event : {SDL_WINDOWEVENT_RESTORED, SDL_WINDOWEVENT_FOCUS_GAINED}) {
-        SDL_Event e{};
-        e.type = SDL_WINDOWEVENT;
-        e.window.windowID = SDL_GetWindowID(sdl);
-        e.window.event = event;
-        SDL_PushEvent(&e);
-      }
+      PushWindowEvents({SDL_WINDOWEVENT_RESTORED, SDL_WINDOWEVENT_FOCUS_GAINED});
     } else {
       other_.Focus(XWindow());
     }
@@ -289,6 +290,12 @@ TEST_F(GameFocus, AfterAResizePastTheScreenThePointerIsCentredAgain) {
   for (int turn = 0; turn < 3; ++turn) ExpectMotionTurnsTheView(-100, 0, "after the resize, left");
   ExpectMotionTurnsTheView(0, 60, "after the resize, down");
   ExpectMotionTurnsTheView(0, -60, "after the resize, up");
+  ToggleFullscreen();
+  ASSERT_FALSE(app_.Windowed);
+  ExpectMotionTurnsTheView(50, -20, "fullscreen after the resize");
+  ToggleFullscreen();
+  ASSERT_TRUE(app_.Windowed);
+  ExpectMotionTurnsTheView(-50, 20, "windowed again after the resize");
 }
 
 }  // namespace
