@@ -229,16 +229,19 @@ HRESULT GameApp::Update() {
       CursorX = CenterX;
       CursorY = CenterY;
       ConfinePointer(false);
-      playWasHalted_ = true;
+      lookFromCentre_ = true;
     } else {
-      ConfinePointer(true);
-      if (playWasHalted_) {
-        // Play resumes: a move that came in since the last halted frame is
-        // measured from where the pointer was in the menus. The first
-        // running frame measures from the centre instead.
+      ConfinePointer(!away_);
+      if (away_) {
+        // The game goes on, the view stays: the pointer is another's.
+        MouseMoved = 0;
+      } else if (lookFromCentre_) {
+        // Play resumes, or the player is back: a move that came in since
+        // is measured from where the pointer was in the menus or while
+        // away. The first running frame measures from the centre instead.
         CenterCursor();
         MouseMoved = 0;
-        playWasHalted_ = false;
+        lookFromCentre_ = false;
       }
       MouseLookStep();
       GameController::Instance()->Update(FarPick, Window, CameraRotation, AspectRatio, ElapsedTime, Time);

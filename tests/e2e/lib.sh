@@ -47,7 +47,16 @@ start_program() {
   "$program" >"$work/output" 2>&1 &
   pid=$!
   cd - >/dev/null
-  window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Pelmora$' | head -1) || fail "no window"
+  # Asked again until it shows: a search that meets a window going away
+  # (one the program opens only for a moment) fails on its own.
+  window=""
+  for _ in $(seq 1 120); do
+    window=$(xdotool search --onlyvisible --name '^Pelmora$' 2>/dev/null | head -1) || true
+    [ -n "$window" ] && break
+    kill -0 "$pid" 2>/dev/null || fail "the program ended before its window: $(tail -5 "$work/output")"
+    sleep 0.5
+  done
+  [ -n "$window" ] || fail "no window"
   eval "$(xdotool getwindowgeometry --shell "$window")"
   cx=$X  # the client area's corner: the X window has no frame of its own
   cy=$Y
