@@ -49,7 +49,8 @@ mkdir "$work/elsewhere"
 pid=$!
 for _ in $(seq 1 40); do
   kill -0 "$pid" 2>/dev/null || break
-  box=$(xdotool search --onlyvisible --name '^Pelmora$' | head -1) || true
+  # SDL names its box in UTF-8 only, which xdotool's name search cannot read.
+  box=$(xwininfo -root -tree | awk '$2 == "\"Pelmora\":" { print $1; exit }') || true
   if [ -n "$box" ]; then
     eval "$(xdotool getwindowgeometry --shell "$box")"
     xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))

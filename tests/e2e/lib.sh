@@ -12,7 +12,7 @@ fail() {
   exit 1
 }
 
-for tool in xdotool import; do
+for tool in xdotool xwininfo import; do
   command -v "$tool" >/dev/null || fail "needs $tool"
 done
 [ -n "${DISPLAY:-}" ] || fail "needs an X display"
