@@ -19,6 +19,7 @@
 #include "tests/support/FakeSoundClock.h"
 #include "tests/support/HostileSoundFiles.h"
 #include "tests/support/ManualSoundOutput.h"
+#include "tests/support/PcmSoundBuffer.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -39,15 +40,7 @@ Bytes TwoBlocks() {
   return d;
 }
 
-Bytes Contents(StaticSample* sample) {
-  IDirectSoundBuffer* buffer = sample->GetBuffers()[0];
-  void *p1, *p2;
-  DWORD n1, n2;
-  buffer->Lock(0, 0, &p1, &n1, &p2, &n2, DSBLOCK_ENTIREBUFFER);
-  Bytes bytes(static_cast<uint8_t*>(p1), static_cast<uint8_t*>(p1) + n1);
-  buffer->Unlock(p1, n1, p2, n2);
-  return bytes;
-}
+Bytes Contents(StaticSample* sample) { return BufferBytes(sample->GetBuffers()[0]); }
 
 class PackSamples : public ::testing::Test {
  protected:
