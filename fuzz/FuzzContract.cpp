@@ -66,13 +66,13 @@ const bool g_counted = InstallHooks();
 
 }  // namespace
 
-// Why 4: AddressSanitizer roughly doubles the time of allocation-heavy
-// reading, UndefinedBehaviorSanitizer's checks and libFuzzer's coverage
-// counters add about half again, and the files measured (the generated
-// data set and the hostile shapes of the benchmarks) ran 2.5 to 3.5 times
-// slower in the fuzzing build than in the release build; 4 leaves room
-// for a busy machine without hiding a file that costs many times its
-// contract.
+// Why 8: the same inputs (the generated data set and the seeds of every
+// family) ran this much slower in the fuzzing build (clang, AddressSanitizer,
+// UndefinedBehaviorSanitizer, libFuzzer's coverage) than in the release
+// build: the pack 1.2 times, Vorbis 1.9, WAVE 5, pictures 8, .x files 9
+// (settings 35, on inputs of milliseconds). With 8, an input of the slow
+// readers that keeps its contract in the release build is not a finding,
+// while a shape that costs many times its contract still is.
 uint64_t ContractPeakBytes(size_t inputBytes) { return (uint64_t(64) << 20) + 64 * uint64_t(inputBytes); }
 
 double ContractSeconds(size_t inputBytes) {

@@ -8,7 +8,7 @@
 
 // How much slower the sanitizer builds run than the release build the
 // contract is stated for (see FuzzContract.cpp for why this much).
-constexpr double kSanitizerSlowdown = 4.0;
+constexpr double kSanitizerSlowdown = 8.0;
 
 uint64_t ContractPeakBytes(size_t inputBytes);
 double ContractSeconds(size_t inputBytes);  // with the slowdown
