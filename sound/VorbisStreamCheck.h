@@ -12,8 +12,8 @@
 class File;
 
 // Words of one codebook the decoder may sort on its stack, 12 bytes each:
-// 768 KB at most, well inside the 8 MB stack of the game's thread, and
-// many times the largest book libvorbis's encoder writes.
+// 768 KB at most, well inside the 8 MB stack of the game's thread, and a
+// hundred times the largest book libvorbis's encoder writes (625 entries).
 constexpr uint64_t kMaxVorbisBookEntries = 1 << 16;
 
 struct VorbisCost {
