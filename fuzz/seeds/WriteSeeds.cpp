@@ -12,6 +12,7 @@
 // A family is one line of Families(): the targets it seeds, its file name,
 // its generator, and for a .x family whether to write it compressed too.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -121,8 +122,11 @@ std::vector<Family> Families() {
   };
 }
 
+// Replaces what the path names, never writing through it: a seed folder
+// also holds links to the kept corpus.
 bool WriteFile(const std::string& path, const Bytes& bytes) {
-  FILE* file = std::fopen(path.c_str(), "wb");
+  unlink(path.c_str());
+  FILE* file = std::fopen(path.c_str(), "wbx");
   if (!file) return false;
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   return std::fclose(file) == 0 && written;
