@@ -9,16 +9,20 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
 
-volatile uint8_t g_sink;
+uint8_t* volatile g_held;  // where the block is seen, so that it is never elided
 
-// Holds `bytes` at once, touched so that nothing is optimised away.
+// Holds `bytes` at once: the heap counts what is asked for, so the pages
+// need not be touched (which takes seconds on a busy machine); its ends
+// are.
 void Hold(size_t bytes) {
-  std::vector<uint8_t> block(bytes, 1);
-  g_sink = block[bytes / 2];
+  g_held = new uint8_t[bytes];
+  g_held[0] = 1, g_held[bytes - 1] = 2;
+  delete[] g_held;
 }
 
 TEST(FuzzContract, LimitsGrowWithTheInput) {
@@ -40,8 +44,8 @@ TEST(FuzzContract, HeapPastItsLimitFailsTheInput) {
       {"the limit in blocks held together",
        1 << 16,
        [](const uint8_t*, size_t n) {
-         std::vector<std::vector<uint8_t>> blocks;
-         for (size_t held = 0; held <= ContractPeakBytes(n); held += 1 << 20) blocks.emplace_back(1 << 20, 1);
+         std::vector<std::unique_ptr<uint8_t[]>> blocks;
+         for (size_t held = 0; held <= ContractPeakBytes(n); held += 1 << 20) blocks.emplace_back(new uint8_t[1 << 20]);
        },
        true},
       {"60 MB, freed, five times", 4096,
