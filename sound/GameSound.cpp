@@ -10,6 +10,7 @@
 
 #include "sound/SoundMixer.h"
 #include "sound/SoundPack.h"
+#include "sound/SoundPackSamples.h"
 #include "sound/SoundStream.h"
 #include "support/File.h"
 #include "support/Log.h"
@@ -56,6 +57,7 @@ std::string g_soundPath;
 std::vector<uint8_t> g_index;
 File g_data;
 DWORD g_dataSize = 0;
+SoundPackSamples g_packSamples;
 std::map<std::string, SoundId> g_ids;
 SoundId g_nextId = 1;
 std::map<int, SampleSlot> g_slots;
@@ -125,6 +127,18 @@ void SetSample3DMotion(const D3DVECTOR& position, const D3DVECTOR& velocity, con
   if (entry->Interface) entry->Interface->SetAllParameters(&entry->Parameters, DS3D_IMMEDIATE);
 }
 
+// A pack whose samples would hold more than its budget: its index has
+// variants over blocks that overlap. It goes on as a missing pack would;
+// the samples loaded before stay.
+void RefusePack(const char* name) {
+  ReportUnusableDataFile((g_soundPath + "hdr").c_str(),
+                         std::string("the variants of \"") + name + "\" cover blocks of " + g_soundPath +
+                             "rus that overlap, more than the " + std::to_string(g_packSamples.Budget() >> 20) +
+                             " MB of samples a pack of its size may hold; sound pack refused");
+  LogPrintf("Sound: Cannot open sound file\n");
+  g_packMissing = true;
+}
+
 int LoadSample(const char* name) {
   if (!g_initialised || !name) return 0;
   auto id = g_ids.try_emplace(name, g_nextId);
@@ -135,17 +149,26 @@ int LoadSample(const char* name) {
   LogPrintf("SOUND : Loading sample %s\n", name);
   SoundPackRecord record;
   if (FindSoundPackRecord(g_index.data(), g_index.size(), name, &record)) {
+    g_packSamples.BeginName(g_data, g_dataSize, record.First, record.Count);
     slot.Variants.assign(size_t(record.Count), nullptr);
+    bool damageReported = false;  // once: a name may list a million damaged variants
     for (int j = 0; j < record.Count; ++j) {
       int bytes = 0;
-      StaticSample* sample = LoadSoundPackSound(g_mixer, g_data, g_dataSize, record.First + j, &bytes);
-      if (!sample)
+      StaticSample* sample = nullptr;
+      if (!g_packSamples.Load(g_mixer, g_data, g_dataSize, j, &sample, &bytes)) {
+        RefusePack(name);
+        DeleteSoundPackVariants(g_mixer, slot.Variants);
+        break;
+      }
+      if (!sample && !damageReported) {
         ReportUnusableDataFile((g_soundPath + "rus").c_str(),
                                "sound " + std::to_string(record.First + j) + " (\"" + name + "\") is damaged or missing");
+        damageReported = true;
+      }
       slot.Variants[size_t(j)] = sample;
       LogPrintf("SOUND : [%d] %08x (size %d)\n", j, unsigned(uintptr_t(sample)), bytes);
-      if (j == 0 && Is3DName(name)) Make3DEntry(name);
     }
+    if (!slot.Variants.empty() && Is3DName(name)) Make3DEntry(name);
   }
   if (slot.Variants.empty()) {
     slot.State = SampleState::Failed;
@@ -155,6 +178,10 @@ int LoadSample(const char* name) {
   slot.State = SampleState::Loaded;
   return id.first->second;
 }
+
+// What a pack's samples may hold: a pack whose blocks do not overlap holds
+// at most its data file, and a sample's records a KB each.
+uint64_t PackBudget(uint64_t packBytes) { return (uint64_t(16) << 20) + 8 * packBytes; }
 
 // A size query that failed reads as an empty file.
 DWORD SizeOf(File& file) {
@@ -229,6 +256,7 @@ void InitSound() {
   LoadIndex(g_soundPath + "hdr");
   if (g_data.Open((g_soundPath + "rus").c_str(), 0)) {
     g_dataSize = SizeOf(g_data);
+    g_packSamples.Reset(PackBudget(g_index.size() + g_dataSize));
   } else {
     ReportUnusableDataFile((g_soundPath + "rus").c_str(), "cannot open: " + LastErrorText());
     LogPrintf("Sound: Cannot open sound file\n");
@@ -246,11 +274,9 @@ void ShutdownSound() {
   for (Sound3DEntry& entry : g_3dEntries) SAFE_RELEASE(entry.Interface);
   g_3dEntries.clear();
   g_3dIndex.clear();
-  for (auto& slot : g_slots) {
-    for (SoundObject* variant : slot.second.Variants) g_mixer.DeleteObject(variant);
-    slot.second.Variants.clear();
-  }
+  for (auto& slot : g_slots) DeleteSoundPackVariants(g_mixer, slot.second.Variants);
   g_slots.clear();
+  g_packSamples.Reset(0);
   g_ids.clear();
   g_mixer.DeleteObject(g_music);
   g_music = nullptr;
