@@ -117,7 +117,8 @@ TEST_F(TopScoresTest, FailedSaveLeavesTheOldFileWhole) {
   ASSERT_EQ(mkdir("score.top.new", 0700), 0);
   testing::internal::CaptureStderr();
   scores.Save();
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Could not save ./score.top: Access is denied.\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Could not save ./score.top: An operation is not supported on a directory.\n");
   EXPECT_EQ(Get("score.top"), "9 OLD\n");
   EXPECT_EQ(Contents(scores), (Table{{20, ""}, {9, "OLD"}})) << "the running game keeps its table";
   rmdir("score.top.new");

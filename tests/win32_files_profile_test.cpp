@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/win32/Profile.h"
+#include "tests/support/NotAFile.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -245,6 +246,54 @@ TEST_F(Profile, AnOversizedFileIsDamagedAndSaysSoOnce) {
   EXPECT_NE(said.find("big.ini"), std::string::npos) << said;
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
   EXPECT_EQ(Get("big.ini"), text) << "the damaged file is left as it was";
+}
+
+// A settings name that leads to no regular file reads as a missing file,
+// at once, and is never written: the write fails saying what it is, and
+// the name stays what it was.
+TEST_F(Profile, NamesThatAreNoFileReadAsMissingAndAreNotWritten) {
+  const std::vector<NotAFile>& kinds = NotAFileKinds();
+  for (size_t i = 0; i < kinds.size(); ++i) {
+    SCOPED_TRACE(kinds[i].kind);
+    const std::string name = "item" + std::to_string(i) + ".ini";
+    kinds[i].make(name);
+    struct stat before;
+    ASSERT_EQ(lstat(name.c_str(), &before), 0);
+    UINT number = 0;
+    std::string text;
+    BOOL written = TRUE;
+    DWORD error = 0;
+    ReturnsAtOnce({name}, [&] {
+      number = GetPrivateProfileIntA("Game", "Difficulty", 7, name.c_str());
+      text = Read("Game", "Difficulty", "def", name.c_str());
+      written = WritePrivateProfileStringA("Game", "Difficulty", "1", name.c_str());
+      error = GetLastError();
+    }, "settings");
+    EXPECT_EQ(number, 7u);
+    EXPECT_EQ(text, "def");
+    EXPECT_FALSE(written);
+    EXPECT_EQ(error, DWORD(kinds[i].code));
+    struct stat after;
+    ASSERT_EQ(lstat(name.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+  }
+}
+
+// Written through a link, the settings file keeps the link, and the file it
+// leads to keeps its mode.
+TEST_F(Profile, WritesThroughALinkKeepingItAndTheMode) {
+  ASSERT_EQ(mkdir("shared", 0755), 0);
+  Put("shared/game.ini", "[Game]\nsound=0\n");
+  ASSERT_EQ(chmod("shared/game.ini", 0604), 0);
+  ASSERT_EQ(symlink("shared/game.ini", "game.ini"), 0);
+  ASSERT_TRUE(WritePrivateProfileStringA("Game", "sound", "1", "game.ini"));
+  struct stat info;
+  ASSERT_EQ(lstat("game.ini", &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  EXPECT_EQ(Get("shared/game.ini"), "[Game]\nsound=1\n");
+  ASSERT_EQ(stat("shared/game.ini", &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0604u);
 }
 
 }  // namespace
