@@ -362,6 +362,7 @@ TEST_F(TopScoresTest, AScoreFileThatIsNoFileIsNamedAndLeftAlone) {
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("score.top: cannot open: " + text + "\n"), std::string::npos) << said;
     EXPECT_NE(said.find("Could not save ./score.top: " + text + "\n"), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << "once when read, once when saved: " << said;
     struct stat after;
     ASSERT_EQ(lstat("score.top", &after), 0);
     EXPECT_EQ(after.st_mode, before.st_mode);

@@ -8,6 +8,7 @@
 #include "scene/ResourcePath.h"
 #include "scene/ScreenImage.h"
 #include "scene/TextureCache.h"
+#include "tests/support/NotAFile.h"
 #include "tests/support/StubDevice.h"
 #include "tests/support/StubTexture.h"
 #include "tests/support/TempFolder.h"
@@ -62,8 +63,10 @@ TEST_F(ResourcePath, AMissingPictureIsNamedAsTheOneLookedFor) {
   };
   for (const Case& c : cases) {
     testing::internal::CaptureStderr();
-    EXPECT_EQ(CachedTexture(&device, c.name), nullptr);
-    EXPECT_EQ(CachedTexture(&device, c.name), nullptr);
+    ReturnsAtOnce({"Textures/piped.tga"}, [&] {
+      EXPECT_EQ(CachedTexture(&device, c.name), nullptr);
+      EXPECT_EQ(CachedTexture(&device, c.name), nullptr);
+    }, c.name);
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find(c.said), std::string::npos) << said;
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
