@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/LinkedFile.h"
 #include "tests/support/NotAFile.h"
 #include "tests/support/TempFolder.h"
 
@@ -222,17 +223,10 @@ TEST_F(TopScoresTest, AMergeKeepsTheEntryBeingNamed) {
 // new file a save writes first has a name of this process's own.
 TEST_F(TopScoresTest, SavesThroughALinkKeepingItAndItsMode) {
   ASSERT_EQ(mkdir("shared", 0755), 0);
-  Put("shared/score.top", "9 CID\n");
-  ASSERT_EQ(chmod("shared/score.top", 0604), 0);
-  ASSERT_EQ(symlink("shared/score.top", "score.top"), 0);
+  MakeLinkedFile("score.top", "shared/score.top", "9 CID\n", 0604);
   TopScores scores;
   Enter(scores, 5, "ZED");
-  struct stat info;
-  ASSERT_EQ(lstat("score.top", &info), 0);
-  EXPECT_TRUE(S_ISLNK(info.st_mode));
-  EXPECT_EQ(Get("shared/score.top"), "9 CID\n5 ZED\n");
-  ASSERT_EQ(stat("shared/score.top", &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0604u);
+  ExpectLinkedFile("score.top", "shared/score.top", "9 CID\n5 ZED\n", 0604);
   for (const auto& entry : std::filesystem::directory_iterator("."))
     EXPECT_TRUE(entry.path().filename() == "score.top" || entry.path().filename() == "score.top.lock" ||
                 entry.path().filename() == "shared")
@@ -350,9 +344,7 @@ TEST_F(TopScoresTest, AScoreFileThatIsNoFileIsNamedAndLeftAlone) {
     kind.make("score.top");
     struct stat before;
     ASSERT_EQ(lstat("score.top", &before), 0);
-    char reason[256];
-    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, kind.code, 0, reason, sizeof reason, nullptr);
-    const std::string text(reason, length >= 2 ? length - 2 : 0);
+    const std::string text = ReasonOf(kind);
     testing::internal::CaptureStderr();
     ReturnsAtOnce({"score.top"}, [&] {
       TopScores scores;

@@ -80,6 +80,20 @@ TEST_F(Settings, FailedWriteIsNamed) {
   EXPECT_EQ(Get("blocker"), "x");
 }
 
+// The key in section "Range" with the value (none: no key), read twice by
+// `read`: standard error holds the line given (after the file, section and
+// key) once, or nothing.
+template <class Read>
+void ReadsTwiceSayingOnce(const std::string& key, const char* value, const char* line, Read read) {
+  WriteFileText("tavrel.ini", value ? "[Range]\r\n" + key + "=" + value + "\r\n" : "[Range]\r\n");
+  ASSERT_TRUE(SetSettingsFile("tavrel.ini"));
+  testing::internal::CaptureStderr();
+  read(key.c_str());
+  read(key.c_str());
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said, line ? "./tavrel.ini: [Range] " + key + "=" + line + "\n" : "");
+}
+
 // Numbers kept within their range: a value outside it, or one that is no
 // plain number, is brought into it and named once on standard error, with
 // the number used; a plain number in range, a missing key and an empty value
@@ -113,14 +127,9 @@ TEST_F(Settings, ValuesOutsideTheirRangeAreBroughtInAndNamedOnce) {
   int index = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value ? c.value : "(no key)");
-    const std::string key = "key" + std::to_string(index++);
-    Put("tavrel.ini", c.value ? "[Range]\r\n" + key + "=" + c.value + "\r\n" : "[Range]\r\n");
-    ASSERT_TRUE(SetSettingsFile("tavrel.ini"));
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(ReadSettingIntInRange("Range", key.c_str(), c.fallback, c.lowest, c.highest), c.expected);
-    EXPECT_EQ(ReadSettingIntInRange("Range", key.c_str(), c.fallback, c.lowest, c.highest), c.expected);
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(said, c.line ? "./tavrel.ini: [Range] " + key + "=" + c.line + "\n" : "");
+    ReadsTwiceSayingOnce("key" + std::to_string(index++), c.value, c.line, [&](const char* key) {
+      EXPECT_EQ(ReadSettingIntInRange("Range", key, c.fallback, c.lowest, c.highest), c.expected);
+    });
   }
 }
 
@@ -146,37 +155,26 @@ TEST_F(Settings, DecimalNumbersOutsideTheirRangeAreBroughtInAndNamedOnce) {
   int index = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value ? c.value : "(no key)");
-    const std::string key = "volume" + std::to_string(index++);
-    Put("tavrel.ini", c.value ? "[Range]\r\n" + key + "=" + c.value + "\r\n" : "[Range]\r\n");
-    ASSERT_TRUE(SetSettingsFile("tavrel.ini"));
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(ReadSettingFloatInRange("Range", key.c_str(), 0.5f, 0.0f, 1.0f), c.expected);
-    EXPECT_EQ(ReadSettingFloatInRange("Range", key.c_str(), 0.5f, 0.0f, 1.0f), c.expected);
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(said, c.line ? "./tavrel.ini: [Range] " + key + "=" + c.line + "\n" : "");
+    ReadsTwiceSayingOnce("volume" + std::to_string(index++), c.value, c.line, [&](const char* key) {
+      EXPECT_EQ(ReadSettingFloatInRange("Range", key, 0.5f, 0.0f, 1.0f), c.expected);
+    });
   }
 }
 
 // A settings file that is there but is no file the game can read is named
 // at once with what it is; the game goes on with its defaults.
 TEST_F(Settings, ASettingsFileThatIsNoFileIsNamed) {
-  const std::vector<NotAFile>& kinds = NotAFileKinds();
-  for (size_t i = 0; i < kinds.size(); ++i) {
-    SCOPED_TRACE(kinds[i].kind);
+  for (const MadeNotAFile& made : MakeEachNotAFile("item", ".ini")) {
+    SCOPED_TRACE(made.kind.kind);
     SettingsPath.clear();
-    const std::string name = "item" + std::to_string(i) + ".ini";
-    kinds[i].make(name);
+    const std::string& name = made.name;
     testing::internal::CaptureStderr();
     bool accepted = true;
     ReturnsAtOnce({name}, [&] { accepted = SetSettingsFile(name.c_str()); }, "SetSettingsFile");
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(accepted);
-    const std::string reason = [&] {
-      char text[256];
-      DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, kinds[i].code, 0, text, sizeof text, nullptr);
-      return std::string(text, length >= 2 ? length - 2 : 0);
-    }();
-    EXPECT_NE(said.find(": ./" + name + ": cannot open: " + reason + " The defaults are used.\n"), std::string::npos)
+    EXPECT_NE(said.find(": ./" + name + ": cannot open: " + ReasonOf(made.kind) + " The defaults are used.\n"),
+              std::string::npos)
         << said;
     EXPECT_EQ(ReadSettingInt("Game", "Difficulty", 3), 3);
   }

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/win32/WholeFile.h"
+#include "tests/support/LinkedFile.h"
 #include "tests/support/NotAFile.h"
 #include "tests/support/TempFolder.h"
 
@@ -232,12 +233,9 @@ TEST_F(FileCalls, OnlyRegularFilesOpen) {
                   {"create", GENERIC_WRITE, CREATE_ALWAYS},
                   {"read and write", GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS},
                   {"truncate", GENERIC_WRITE, TRUNCATE_EXISTING}};
-  const std::vector<NotAFile>& kinds = NotAFileKinds();
-  for (size_t i = 0; i < kinds.size(); ++i) {
-    SCOPED_TRACE(kinds[i].kind);
-    const std::string name = "item" + std::to_string(i);
-    kinds[i].make(name);
-    const mode_t type = TypeOf(name);
+  for (const MadeNotAFile& made : MakeEachNotAFile("item")) {
+    SCOPED_TRACE(made.kind.kind);
+    const std::string& name = made.name;
     for (const Access& a : accesses) {
       HANDLE handle = nullptr;
       DWORD error = 0;
@@ -247,7 +245,7 @@ TEST_F(FileCalls, OnlyRegularFilesOpen) {
       }, a.what);
       EXPECT_EQ(handle, INVALID_HANDLE_VALUE) << a.what;
       if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
-      EXPECT_EQ(error, DWORD(kinds[i].code)) << a.what;
+      EXPECT_EQ(error, DWORD(made.kind.code)) << a.what;
     }
     std::vector<uint8_t> bytes;
     bool read = true;
@@ -257,8 +255,8 @@ TEST_F(FileCalls, OnlyRegularFilesOpen) {
       error = GetLastError();  // the calling thread's
     }, "whole file");
     EXPECT_FALSE(read);
-    EXPECT_EQ(error, DWORD(kinds[i].code));
-    EXPECT_EQ(TypeOf(name), type) << "left as it was";
+    EXPECT_EQ(error, DWORD(made.kind.code));
+    ExpectUnchanged(made);
   }
   const std::pair<DWORD, const char*> texts[] = {
       {ERROR_DIRECTORY_NOT_SUPPORTED, "An operation is not supported on a directory.\r\n"},
@@ -358,32 +356,22 @@ TEST_F(FileCalls, LocksBelongToTheirHandle) {
 // contents. What is no regular file is not replaced.
 TEST_F(FileCalls, ReplaceKeepsTheLinkAndTheMode) {
   ASSERT_EQ(mkdir("elsewhere", 0755), 0);
-  Put("elsewhere/table", "old");
-  ASSERT_EQ(chmod("elsewhere/table", 0640), 0);
-  ASSERT_EQ(symlink("elsewhere/table", "table"), 0);
+  MakeLinkedFile("table", "elsewhere/table", "old", 0640);
   Put("table.new", "new");
   ASSERT_EQ(chmod("table.new", 0600), 0);
   EXPECT_TRUE(ReplaceFileA("table", "table.new", "table.old", REPLACEFILE_WRITE_THROUGH, nullptr, nullptr));
-  EXPECT_EQ(TypeOf("table"), mode_t(S_IFLNK));
-  EXPECT_EQ(Get("elsewhere/table"), "new");
-  struct stat info;
-  ASSERT_EQ(stat("elsewhere/table", &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  ExpectLinkedFile("table", "elsewhere/table", "new", 0640);
   EXPECT_EQ(Get("table.old"), "old");
   EXPECT_EQ(TypeOf("table.new"), 0u) << "the replacement is gone";
 
   Put("table.new", "newer");
   EXPECT_FALSE(ReplaceFileA("missing", "table.new", nullptr, 0, nullptr, nullptr));
   EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
-  const std::vector<NotAFile>& kinds = NotAFileKinds();
-  for (size_t i = 0; i < kinds.size(); ++i) {
-    SCOPED_TRACE(kinds[i].kind);
-    const std::string name = "item" + std::to_string(i);
-    kinds[i].make(name);
-    const mode_t type = TypeOf(name);
-    EXPECT_FALSE(ReplaceFileA(name.c_str(), "table.new", nullptr, 0, nullptr, nullptr));
-    EXPECT_EQ(GetLastError(), DWORD(kinds[i].code));
-    EXPECT_EQ(TypeOf(name), type);
+  for (const MadeNotAFile& made : MakeEachNotAFile("item")) {
+    SCOPED_TRACE(made.kind.kind);
+    EXPECT_FALSE(ReplaceFileA(made.name.c_str(), "table.new", nullptr, 0, nullptr, nullptr));
+    EXPECT_EQ(GetLastError(), DWORD(made.kind.code));
+    ExpectUnchanged(made);
     EXPECT_EQ(Get("table.new"), "newer");
   }
 
@@ -398,9 +386,7 @@ TEST_F(FileCalls, ReplaceKeepsTheLinkAndTheMode) {
     close(fd);
     ASSERT_EQ(symlink(pattern, "far"), 0);
     EXPECT_TRUE(ReplaceFileA("far", "table.new", nullptr, 0, nullptr, nullptr));
-    EXPECT_EQ(Get(pattern), "newer");
-    ASSERT_EQ(stat(pattern, &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0604u);
+    ExpectLinkedFile("far", pattern, "newer", 0604);
     EXPECT_EQ(TypeOf("table.new"), 0u);
     unlink(pattern);
   }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/win32/Profile.h"
+#include "tests/support/LinkedFile.h"
 #include "tests/support/NotAFile.h"
 #include "tests/support/TempFolder.h"
 
@@ -252,13 +253,9 @@ TEST_F(Profile, AnOversizedFileIsDamagedAndSaysSoOnce) {
 // at once, and is never written: the write fails saying what it is, and
 // the name stays what it was.
 TEST_F(Profile, NamesThatAreNoFileReadAsMissingAndAreNotWritten) {
-  const std::vector<NotAFile>& kinds = NotAFileKinds();
-  for (size_t i = 0; i < kinds.size(); ++i) {
-    SCOPED_TRACE(kinds[i].kind);
-    const std::string name = "item" + std::to_string(i) + ".ini";
-    kinds[i].make(name);
-    struct stat before;
-    ASSERT_EQ(lstat(name.c_str(), &before), 0);
+  for (const MadeNotAFile& made : MakeEachNotAFile("item", ".ini")) {
+    SCOPED_TRACE(made.kind.kind);
+    const std::string& name = made.name;
     UINT number = 0;
     std::string text;
     BOOL written = TRUE;
@@ -272,11 +269,8 @@ TEST_F(Profile, NamesThatAreNoFileReadAsMissingAndAreNotWritten) {
     EXPECT_EQ(number, 7u);
     EXPECT_EQ(text, "def");
     EXPECT_FALSE(written);
-    EXPECT_EQ(error, DWORD(kinds[i].code));
-    struct stat after;
-    ASSERT_EQ(lstat(name.c_str(), &after), 0);
-    EXPECT_EQ(after.st_mode, before.st_mode);
-    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(error, DWORD(made.kind.code));
+    ExpectUnchanged(made);
   }
 }
 
@@ -284,16 +278,9 @@ TEST_F(Profile, NamesThatAreNoFileReadAsMissingAndAreNotWritten) {
 // leads to keeps its mode.
 TEST_F(Profile, WritesThroughALinkKeepingItAndTheMode) {
   ASSERT_EQ(mkdir("shared", 0755), 0);
-  Put("shared/game.ini", "[Game]\nsound=0\n");
-  ASSERT_EQ(chmod("shared/game.ini", 0604), 0);
-  ASSERT_EQ(symlink("shared/game.ini", "game.ini"), 0);
+  MakeLinkedFile("game.ini", "shared/game.ini", "[Game]\nsound=0\n", 0604);
   ASSERT_TRUE(WritePrivateProfileStringA("Game", "sound", "1", "game.ini"));
-  struct stat info;
-  ASSERT_EQ(lstat("game.ini", &info), 0);
-  EXPECT_TRUE(S_ISLNK(info.st_mode));
-  EXPECT_EQ(Get("shared/game.ini"), "[Game]\nsound=1\n");
-  ASSERT_EQ(stat("shared/game.ini", &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0604u);
+  ExpectLinkedFile("game.ini", "shared/game.ini", "[Game]\nsound=1\n", 0604);
 }
 
 }  // namespace

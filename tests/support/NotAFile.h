@@ -53,6 +53,42 @@ inline const std::vector<NotAFile>& NotAFileKinds() {
   return kinds;
 }
 
+// The system's text for the kind's code, without its line end: what a
+// message about such a name says.
+inline std::string ReasonOf(const NotAFile& kind) {
+  char text[256];
+  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, kind.code, 0, text, sizeof text, nullptr);
+  return std::string(text, length >= 2 ? length - 2 : 0);
+}
+
+// One name of each kind, made in the current folder as prefix0, prefix1, ...
+// followed by the suffix, with the type each has once made.
+struct MadeNotAFile {
+  const NotAFile& kind;
+  std::string name;
+  mode_t type;
+};
+
+inline std::vector<MadeNotAFile> MakeEachNotAFile(const std::string& prefix, const std::string& suffix = "") {
+  std::vector<MadeNotAFile> made;
+  const std::vector<NotAFile>& kinds = NotAFileKinds();
+  for (size_t i = 0; i < kinds.size(); ++i) {
+    const std::string name = prefix + std::to_string(i) + suffix;
+    kinds[i].make(name);
+    struct stat info;
+    EXPECT_EQ(lstat(name.c_str(), &info), 0) << name;
+    made.push_back({kinds[i], name, info.st_mode});
+  }
+  return made;
+}
+
+// Whether the name is still what it was made as: the same inode, the same type.
+inline void ExpectUnchanged(const MadeNotAFile& made) {
+  struct stat info;
+  ASSERT_EQ(lstat(made.name.c_str(), &info), 0) << made.name;
+  EXPECT_EQ(info.st_mode, made.type) << made.name;
+}
+
 // Runs `call` and fails when it has not returned within two seconds; then
 // the pipes named are opened and closed until it does, which releases an
 // open or a read blocked on one of them.
