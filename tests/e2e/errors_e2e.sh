@@ -45,6 +45,15 @@ grep -q "This sample will now exit." "$work/errors" || fail "failed start-up: $(
 echo "failed start-up: status $status, its box on standard error"
 [ "$(ls -A "$work/game")" = "$files_before" ] || fail "files were written by a start-up that failed"
 
+# The box on the screen. SDL names it in UTF-8 alone, which xdotool may not
+# read; then it is the one window beside the root.
+find_box() {
+  local root
+  xdotool search --onlyvisible --name '^Pelmora$' 2>/dev/null | head -1 | grep . && return
+  root=$(xdotool search --maxdepth 0 --name '' | head -1)
+  xdotool search --onlyvisible --maxdepth 1 --classname '' | grep -vx "$root" | head -1 | grep .
+}
+
 # From a folder without the data set: a box where one can be shown (Return
 # answers it), its text on standard error in any case, then the end.
 mkdir "$work/elsewhere"
@@ -52,7 +61,7 @@ mkdir "$work/elsewhere"
 pid=$!
 for _ in $(seq 1 40); do
   kill -0 "$pid" 2>/dev/null || break
-  box=$(xdotool search --onlyvisible --name '^Pelmora$' | head -1) || true
+  box=$(find_box) || true
   if [ -n "$box" ]; then
     eval "$(xdotool getwindowgeometry --shell "$box")"
     xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
