@@ -84,10 +84,11 @@ HRESULT OptionsScreen::CreateDeviceResources(IDirect3DDevice8* device) {
     }
   }
 
-  // Any value that does not read as 0 (a missing key, an empty or
-  // non-numeric value all read as 0) turns the setting on.
+  // Each setting is 0 or 1: a larger number turns it on, a negative one
+  // off, and either is named once (a missing key, an empty or non-numeric
+  // value read as 0).
   for (size_t i = 0; i < kRowCount; ++i) {
-    Rows[i].State = ReadSettingInt(kSection, kRowLayouts[i].key, 0) != 0 ? 1 : 0;
+    Rows[i].State = ReadSettingIntInRange(kSection, kRowLayouts[i].key, 0, 0, 1);
     Flag(i) = BYTE(Rows[i].State);
     if (i == 1) VideoModeChanged = 1;
   }

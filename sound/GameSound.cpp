@@ -1,9 +1,7 @@
 #include "sound/GameSound.h"
 
-#include <cfloat>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -206,18 +204,12 @@ void LoadIndex(const std::string& name) {
   if (g_index.empty()) ReportUnusableDataFile(name.c_str(), "empty or unreadable");
 }
 
-float ReadMusicVolume() {
-  const std::string text = ReadSettingString("Sound", "music_volume", "0.5");
-  const double volume = std::atof(text.c_str());
-  if (!std::isfinite(volume) || std::fabs(volume) > FLT_MAX) return 0.5f;
-  return float(volume);
-}
-
 void OpenMusic() {
   std::string name = ReadSettingString("Sound", "music", kDefaultMusic);
   for (char& c : name)
     if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  g_musicVolume = ReadMusicVolume();
+  // Full volume at most: more would only clip.
+  g_musicVolume = ReadSettingFloatInRange("Sound", "music_volume", 0.5f, 0.0f, 1.0f);
   if (name.empty()) return;
   LogPrintf("Sound: Loading music %s\n", name.c_str());
   const size_t dot = name.rfind('.');
@@ -245,8 +237,8 @@ void InitSound() {
   if (g_initialised) return;
   g_soundPath = ReadSettingString("Sound", "path", kDefaultSoundPath);
   g_packMissing = false;
-  int channels = ReadSettingInt("Sound", "channel", 16);
-  channels = channels < 0 ? 0 : channels > kMaxChannels ? kMaxChannels : channels;
+  // One channel at least: the music plays on one.
+  const int channels = ReadSettingIntInRange("Sound", "channel", 16, 1, kMaxChannels);
   HWND window = WindowHolder::Instance ? WindowHolder::Instance->window : nullptr;
   if (!g_mixer.Init(window, channels)) {
     LogPrintf("Sound: Cannot initialize ZSound\n");
