@@ -24,11 +24,8 @@
 #include "game/PlayerWeapons.h"
 #include "sound/GameSound.h"
 #include "tests/support/GameAppTest.h"
+#include "tests/support/PictureFile.h"
 
-// The test reads the generated pictures itself to compare the screen with them.
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#include <stb_image.h>
 
 #include <SDL2/SDL.h>
 
@@ -102,21 +99,19 @@ class GamePlay : public GameAppTest {
   // The mean difference per channel between the back buffer and a picture
   // file stretched over the whole 640 x 499 client area.
   double DistanceToPicture(const std::string& file) {
-    int w = 0, h = 0, channels = 0;
-    unsigned char* picture = stbi_load(("Textures/" + file).c_str(), &w, &h, &channels, 4);
-    if (!picture) return 1e9;
+    const PictureFile picture("Textures/" + file);
+    if (!picture.Loaded()) return 1e9;
     const std::vector<uint32_t> pixels = BackBuffer();
     double total = 0;
     int count = 0;
     for (int y = 4; y < 499; y += 8)
       for (int x = 4; x < 640; x += 8) {
-        const unsigned char* p = picture + 4 * (size_t(y * h / 499) * w + size_t(x * w / 640));
+        const unsigned char* p = picture.Texel(x * picture.Width() / 640, y * picture.Height() / 499);
         const uint32_t q = pixels[size_t(y) * 640 + x];
         total += std::abs(int(p[0]) - int(q >> 16 & 0xFF)) + std::abs(int(p[1]) - int(q >> 8 & 0xFF)) +
                  std::abs(int(p[2]) - int(q & 0xFF));
         count += 3;
       }
-    stbi_image_free(picture);
     return total / count;
   }
 
