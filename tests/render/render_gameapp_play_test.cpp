@@ -214,6 +214,12 @@ TEST_F(GamePlay, AWholeGameFromTheSplashToTheScoreTable) {
       char name[32];
       snprintf(name, sizeof name, "load_%d.tga", app_.LoadingIndex);
       EXPECT_LT(DistanceToPicture(name), 12) << name;
+      // Drawn as made: 640 x 499 at the corner of the window it fills.
+      const ScreenImage& picture = *app_.LoadingImages[app_.LoadingIndex];
+      EXPECT_EQ(0, picture.X);
+      EXPECT_EQ(0, picture.Y);
+      EXPECT_EQ(640, picture.Width);
+      EXPECT_EQ(499, picture.Height);
       // Impatient input on the last picture, where START GAME will be: the
       // menu that follows must not act on it.
       if (app_.LoadingIndex == 4) {

@@ -1,5 +1,6 @@
 // The real game on screens of today's shapes (a window of the desktop's
-// size, as RESOLUTION HIGH gives in fullscreen): the main menu shows all six
+// size, as RESOLUTION HIGH gives in fullscreen): the loading pictures keep
+// their shape with the backdrop beside them; the main menu shows all six
 // rows, EXIT among them, and a click where EXIT is shown closes the game;
 // the options page shows INVERT MOUSE and a click there toggles it. Input
 // goes through the window's message queue as the player's does.
@@ -177,6 +178,32 @@ TEST_P(WideScreens, TheMainMenuAndTheOptionsLieWithinThePictureAndClicksLandOnWh
   PostMessageA(app_.Window, WM_LBUTTONDOWN, MK_LBUTTON, at);
   Pump();
   EXPECT_FALSE(IsWindow(app_.Window)) << "the click on EXIT did not close the game";
+}
+
+TEST_F(ScreenShapes, TheLoadingPicturesKeepTheirShapeWithTheBackdropBeside) {
+  const Shape shape{"Wide21x9", 2560, 1080};
+  Start();
+  GameAppTest::Step(4.0f);  // the first frame starts the loading pictures
+  ASSERT_EQ(1, app_.LoadingActive);
+  ResizeClient(shape.width, shape.height);
+  Step();
+  ASSERT_EQ(1, app_.LoadingActive);
+
+  // The 640 x 499 picture as tall as the screen, in the middle.
+  const LONG pictureWidth = LONG(std::lround(shape.height * 640.0 / 499.0));
+  const LONG left = (shape.width - pictureWidth) / 2;
+  const RECT picture = {left, 0, left + pictureWidth, shape.height};
+  const std::string file = "load_" + std::to_string(app_.LoadingIndex) + ".tga";
+  EXPECT_GT(ShareOfPictureShown(file, picture), 0.9) << file << " is not shown in the middle at its shape";
+  UINT width = 0, height = 0;
+  const std::vector<uint32_t> pixels = BackBuffer(&width, &height);
+  int bars = 0, backdrop = 0;
+  for (UINT y = 0; y < height; y += 7)
+    for (LONG x : {LONG(0), left / 2, left - 2, LONG(width) - left + 2, LONG(width) - left / 2, LONG(width) - 1}) {
+      ++bars;
+      backdrop += pixels[size_t(y) * width + size_t(x)] == (GameApp::ClearColour & 0xFFFFFF);
+    }
+  EXPECT_EQ(bars, backdrop) << "the bars beside the picture show the backdrop";
 }
 
 INSTANTIATE_TEST_SUITE_P(, WideScreens,
