@@ -311,18 +311,7 @@ TEST_F(GamePlay, AWholeGameFromTheSplashToTheScoreTable) {
   TurnTo(40, 20);
   const float turnedYaw = app_.Yaw, turnedPitch = app_.Pitch;
   auto resizeClient = [&](int width, int height) {
-    Settle();
-    RECT bounds{}, client{};
-    GetWindowRect(app_.Window, &bounds);
-    GetClientRect(app_.Window, &client);
-    SendMessageA(app_.Window, WM_ENTERSIZEMOVE, 0, 0);
-    SetWindowPos(app_.Window, nullptr, bounds.left, bounds.top, bounds.right - bounds.left + width - client.right,
-                 bounds.bottom - bounds.top + height - client.bottom, SWP_NOZORDER);
-    Pump();
-    SendMessageA(app_.Window, WM_EXITSIZEMOVE, 0, 0);
-    Pump();
-    ASSERT_EQ(UINT(width), app_.BackBufferWidth);
-    ASSERT_EQ(UINT(height), app_.BackBufferHeight);
+    ASSERT_NO_FATAL_FAILURE(ResizeClient(width, height));
     Step(0.025f);
     EXPECT_NEAR(turnedYaw, app_.Yaw, 1e-3f);
     EXPECT_NEAR(turnedPitch, app_.Pitch, 1e-3f);

@@ -45,22 +45,6 @@ class ScreenShapes : public GameAppTest {
     ASSERT_EQ(1, GameController::Instance()->Menu->MainMenuShown);
   }
 
-  // The client area resized as a player drags the window's frame.
-  void ResizeClient(int width, int height) {
-    Settle();
-    RECT bounds{}, client{};
-    GetWindowRect(app_.Window, &bounds);
-    GetClientRect(app_.Window, &client);
-    SendMessageA(app_.Window, WM_ENTERSIZEMOVE, 0, 0);
-    SetWindowPos(app_.Window, nullptr, bounds.left, bounds.top, bounds.right - bounds.left + width - client.right,
-                 bounds.bottom - bounds.top + height - client.bottom, SWP_NOZORDER);
-    Pump();
-    SendMessageA(app_.Window, WM_EXITSIZEMOVE, 0, 0);
-    Pump();
-    ASSERT_EQ(UINT(width), app_.BackBufferWidth);
-    ASSERT_EQ(UINT(height), app_.BackBufferHeight);
-  }
-
   // The pointer moved to a client position, then one frame.
   void PointAt(float x, float y) {
     PostMessageA(app_.Window, WM_MOUSEMOVE, 0, MAKELPARAM(WORD(x), WORD(y)));
@@ -130,7 +114,7 @@ TEST_P(WideScreens, TheMainMenuAndTheOptionsLieWithinThePictureAndClicksLandOnWh
   const Shape shape = GetParam();
   Start();
   ThroughLoading();
-  ResizeClient(shape.width, shape.height);
+  ASSERT_NO_FATAL_FAILURE(ResizeClient(shape.width, shape.height));
   MenuOverlay& menu = *GameController::Instance()->Menu;
 
   // Every row of the main page, EXIT the last, within the picture and showing its picture.
@@ -185,7 +169,7 @@ TEST_F(ScreenShapes, TheLoadingPicturesKeepTheirShapeWithTheBackdropBeside) {
   Start();
   GameAppTest::Step(4.0f);  // the first frame starts the loading pictures
   ASSERT_EQ(1, app_.LoadingActive);
-  ResizeClient(shape.width, shape.height);
+  ASSERT_NO_FATAL_FAILURE(ResizeClient(shape.width, shape.height));
   Step();
   ASSERT_EQ(1, app_.LoadingActive);
 
