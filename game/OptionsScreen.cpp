@@ -1,5 +1,6 @@
 #include "game/OptionsScreen.h"
 
+#include "scene/ScreenFrame.h"
 #include "support/Settings.h"
 
 namespace {
@@ -123,21 +124,21 @@ HRESULT OptionsScreen::DestroyDeviceResources() {
   return S_OK;
 }
 
-void OptionsScreen::Draw(bool clicked, float screenWidth, float /*screenHeight*/, float pointerX, float pointerY) {
-  const float W = screenWidth;
-  const float s = W / kReferenceWidth;
-  const float centre = W / 2;
+void OptionsScreen::Draw(bool clicked, float screenWidth, float screenHeight, float pointerX, float pointerY) {
+  const ScreenFrame frame = ScreenFrame::ForPage(screenWidth, screenHeight);
+  const float s = frame.Scale(kReferenceWidth);
+  const float centre = frame.CentreX();
 
   if (TitleImage) {
     TitleImage->SetSize(kTitleWidth * s, kRowHeight * s);
-    TitleImage->SetPosition(centre - kTitleWidth / 2 * s, kTitleTop * s);
+    TitleImage->SetPosition(centre - kTitleWidth / 2 * s, frame.Top + kTitleTop * s);
     TitleImage->Draw();
   }
 
   for (size_t i = 0; i < Rows.size(); ++i) {
     OptionRow& row = Rows[i];
     const float w = float(row.Width) * s;
-    const float y = (kFirstRowTop + kRowPitch * float(i)) * s;
+    const float y = frame.Top + (kFirstRowTop + kRowPitch * float(i)) * s;
     // Strict on all four sides: a pointer exactly on an edge selects nothing.
     const bool underPointer =
         centre - w / 2 < pointerX && pointerX < centre + w / 2 && y < pointerY && pointerY < y + kRowHeight * s;

@@ -4,6 +4,7 @@
 #include "game/ScoreFileLock.h"
 #include "game/ScoreFileTable.h"
 #include "scene/ResourcePath.h"
+#include "scene/ScreenFrame.h"
 #include "scene/ScreenImage.h"
 #include "support/FileFailure.h"
 
@@ -266,35 +267,46 @@ void TopScores::DestroyDeviceResources() {
   Font->DestroyDeviceResources();
 }
 
-void TopScores::Draw(float screenWidth, float screenHeight, unsigned modeWidth, unsigned modeHeight,
-                     bool fullscreen) {
-  const float sx = (fullscreen ? float(modeWidth) : screenWidth) / 1280.0f;
-  const float sy = (fullscreen ? float(modeHeight) : screenHeight) / 1024.0f;
-  const float centre = screenWidth / 2;
+void TopScores::Draw(float screenWidth, float screenHeight, unsigned /*modeWidth*/, unsigned /*modeHeight*/,
+                     bool /*fullscreen*/) {
+  // Laid out on the screen it is drawn on: in fullscreen that is the display
+  // mode's own size, and in a window the table must fit the window even
+  // while the fullscreen option names another mode.
+  if (!(screenWidth > 0 && screenHeight > 0)) return;  // no screen to place the texts on
+  const ScreenFrame frame = ScreenFrame::ForPage(screenWidth, screenHeight);
+  const float sx = frame.Scale(1280.0f);
+  const float sy = frame.VerticalScale(1024.0f);
+  const float centre = frame.CentreX();
   if (TitleImage) {
     TitleImage->SetSize(250 * sx, 32 * sy);
-    TitleImage->SetPosition(centre - 125 * sx, 80 * sy);
+    TitleImage->SetPosition(centre - 125 * sx, frame.Top + 80 * sy);
     TitleImage->Draw();
   }
   if (HeaderImage) {
     HeaderImage->SetSize(1116 * sx, 44 * sy);
-    HeaderImage->SetPosition(centre - 558 * sx, 140 * sy);
+    HeaderImage->SetPosition(centre - 558 * sx, frame.Top + 140 * sy);
     HeaderImage->Draw();
   }
+  // The texts' columns and lines are fractions of the frame; the font
+  // places them by fractions of the whole screen.
+  const float textWidth = 0.03f * (frame.Width / screenWidth), textHeight = 0.03f * (frame.Height / screenHeight);
+  const float placeX = frame.ScreenFractionX(-0.73f, screenWidth);
+  const float nameX = frame.ScreenFractionX(-0.515f, screenWidth);
+  const float scoreX = frame.ScreenFractionX(0.515f, screenWidth);
   int i = 0;
   for (auto it = Entries.begin(); it != Entries.end() && i < ShownEntries; ++it, ++i) {
     if (RowImage) {
       RowImage->SetSize(1116 * sx, 38 * sy);
-      RowImage->SetPosition(centre - 558 * sx, (190 + 49 * i) * sy);
+      RowImage->SetPosition(centre - 558 * sx, frame.Top + (190 + 49 * i) * sy);
       RowImage->Draw();
     }
-    const float y = float(i) * 0.04f * 2.4f - 0.625f;
+    const float y = frame.ScreenFractionY(float(i) * 0.04f * 2.4f - 0.625f, screenHeight);
     const std::string place = std::to_string(i + 1);
     std::string name = it->second.substr(0, ShownNameLength);
     if (HasEditedEntry && it == EditedEntry && Editing) name += "_";
     const std::string score = std::to_string(it->first);
-    Font->DrawScaledText(-0.73f, y, 0, 0.03f, 0.03f, 0xFFFFFF00, place.c_str(), Filtered);
-    Font->DrawScaledText(-0.515f, y, 0, 0.03f, 0.03f, 0xFF4ECFFF, name.c_str(), Filtered);
-    Font->DrawScaledText(0.515f, y, 0, 0.03f, 0.03f, 0xFFFFFFFF, score.c_str(), Filtered);
+    Font->DrawScaledText(placeX, y, 0, textWidth, textHeight, 0xFFFFFF00, place.c_str(), Filtered);
+    Font->DrawScaledText(nameX, y, 0, textWidth, textHeight, 0xFF4ECFFF, name.c_str(), Filtered);
+    Font->DrawScaledText(scoreX, y, 0, textWidth, textHeight, 0xFFFFFFFF, score.c_str(), Filtered);
   }
 }

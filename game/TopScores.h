@@ -49,6 +49,9 @@ class TopScores {
   // Backspace, letters and digits (virtual-key codes) edit the new name;
   // Return on an empty name makes it "someone".
   void OnNameKey(int key);
+  // The page on the reference screen 1280 x 1024, in the screen's page frame
+  // (see ScreenFrame). The display mode and the fullscreen option are those
+  // the game runs in; the table is laid out on the screen it is drawn on.
   void Draw(float screenWidth, float screenHeight, unsigned modeWidth, unsigned modeHeight, bool fullscreen);
   // Writes the first fifteen entries; the old file stays whole until the new
   // one is complete. Every entry written reads back. Under the score file's
