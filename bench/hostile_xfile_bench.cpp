@@ -58,6 +58,7 @@ int LimitSeconds() {
   return limit && std::atoi(limit) > 0 ? std::atoi(limit) : 30;
 }
 
+#ifndef __SANITIZE_ADDRESS__  // the sanitizer's shadow takes terabytes of address space
 // The child's address space, so that a case gone wrong fails its own
 // allocations rather than the machine's (PELMORA_HOSTILE_LIMIT_MB, default
 // 4096).
@@ -65,6 +66,7 @@ rlim_t LimitBytes() {
   const char* limit = std::getenv("PELMORA_HOSTILE_LIMIT_MB");
   return rlim_t(limit && std::atoi(limit) > 0 ? std::atoi(limit) : 4096) << 20;
 }
+#endif
 
 struct ChildReport {
   double seconds = 0;

@@ -64,8 +64,12 @@ TEST(FrameLookup, ManyFramesAndLookupsCostLittleEach) {
       parent->AddChild(frame);
       ASSERT_TRUE(lookup.Added(frame, parent, nullptr));
       ModelFrame* found = lookup.Find(name.c_str());
-      if (i % 2) ASSERT_EQ(frame, found) << i;
-      if (i % 1000 == 0) ASSERT_EQ(root.FindFrame(name.c_str()), found) << i;
+      if (i % 2) {
+        ASSERT_EQ(frame, found) << i;
+      }
+      if (i % 1000 == 0) {
+        ASSERT_EQ(root.FindFrame(name.c_str()), found) << i;
+      }
       if (nested && i % 100 == 99) parent = frame;
     }
     EXPECT_LE(lookup.Steps(), uint64_t(kFrames) * (nested ? 2 * kFrames / 100 + 8 : 8));

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/MsZipXFile.h"
+
 namespace hostile {
 
 // Writes the same token stream as text and as binary.
@@ -475,37 +477,6 @@ std::string SizedXFile(size_t bytes, Make make) {
   return file;
 }
 
-// The file in the compressed form ("tzip" or "bzip"): its body in MSZIP
-// blocks of 32 KB, each packed against the one before.
-inline std::vector<uint8_t> MsZipXFile(const std::string& file) {
-  const bool binary = file.compare(8, 4, "bin ") == 0;
-  std::string header = file.substr(0, 16);
-  header.replace(8, 4, binary ? "bzip" : "tzip");
-  std::vector<uint8_t> out(header.begin(), header.end());
-  auto put16 = [&](uint32_t v) { out.push_back(uint8_t(v)), out.push_back(uint8_t(v >> 8)); };
-  const size_t body = file.size() - 16;
-  put16(uint32_t(16 + body) & 0xFFFF), put16(uint32_t(16 + body) >> 16);
-  std::vector<uint8_t> packed(compressBound(32768) + 64);
-  for (size_t at = 16; at < file.size(); at += 32768) {
-    const size_t plain = std::min<size_t>(32768, file.size() - at);
-    z_stream z{};
-    deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
-    if (at > 16) {
-      const size_t dict = std::min<size_t>(32768, at - 16);
-      deflateSetDictionary(&z, reinterpret_cast<const Bytef*>(file.data() + at - dict), uInt(dict));
-    }
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(file.data() + at));
-    z.avail_in = uInt(plain);
-    z.next_out = packed.data();
-    z.avail_out = uInt(packed.size());
-    deflate(&z, Z_FINISH);
-    const size_t size = z.total_out;
-    deflateEnd(&z);
-    put16(uint32_t(plain)), put16(uint32_t(size + 2));
-    out.push_back('C'), out.push_back('K');
-    out.insert(out.end(), packed.begin(), packed.begin() + long(size));
-  }
-  return out;
-}
+using ::MsZipXFile;
 
 }  // namespace hostile
