@@ -21,9 +21,9 @@
 // child walked, references resolved), the static mesh, the level and the
 // animated model, each loaded from a file in a folder of its own and drawn
 // once on the stub device. Each family runs at 1.5 MB on disk, packed to
-// unpack to 64 MB (the most a packed body may declare) and packed to unpack
-// to 16 MB; the game's own files (from the build's data folder) run beside
-// them.
+// unpack to 64 MB (the most a packed body may declare), to 16 MB and to
+// 4 MB (about what a packed file of a few KB may be let read); the game's
+// own files (from the build's data folder) run beside them.
 #include <benchmark/benchmark.h>
 #include <d3dx8.h>
 #include <malloc.h>
@@ -301,6 +301,7 @@ constexpr size_t kMegabyte = 1 << 20;
 // small packed file may well be allowed to unpack.
 constexpr size_t kFullInflate = (64u << 20) - 64;
 constexpr size_t kQuarterInflate = kFullInflate / 4;
+constexpr size_t kSixteenthInflate = kFullInflate / 16;
 
 using Make = std::function<std::string(size_t)>;
 
@@ -328,6 +329,10 @@ const Family kFamilies[] = {
     {"long_name_meshes", [](size_t n) { return hostile::LongNameMeshesXFile(n, 64 * 1024, true); }},
     {"weights_on_copies", [](size_t n) { return hostile::WeightsOnCopiesXFile(n, n, true); }},
     {"bone_sets", [](size_t n) { return hostile::BoneSetsXFile(n, 64, true); }},
+    {"empty_meshes_text", [](size_t n) { return hostile::EmptyMeshesXFile(n, false); }},
+    {"empty_meshes_binary", [](size_t n) { return hostile::EmptyMeshesXFile(n, true); }},
+    {"animation_keys", [](size_t n) { return hostile::AnimationKeysXFile(n, true); }},
+    {"deep_frames", [](size_t n) { return hostile::DeepFramesXFile(n, true); }},
 };
 
 const Family& FamilyNamed(const std::string& name) {
@@ -428,7 +433,8 @@ BENCHMARK(WideWaveCase)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillis
 #define FAMILY_CASES(family, loader)                                                                      \
   HOSTILE_CASE(FamilyCase, family##_##loader, #family, Loader::loader, kMegabyte + kMegabyte / 2, false); \
   HOSTILE_CASE(FamilyCase, family##_##loader##_packed, #family, Loader::loader, kFullInflate, true);      \
-  HOSTILE_CASE(FamilyCase, family##_##loader##_packed16, #family, Loader::loader, kQuarterInflate, true)
+  HOSTILE_CASE(FamilyCase, family##_##loader##_packed16, #family, Loader::loader, kQuarterInflate, true);   \
+  HOSTILE_CASE(FamilyCase, family##_##loader##_packed4, #family, Loader::loader, kSixteenthInflate, true)
 FAMILY_CASES(empty_frames_text, XFile);
 FAMILY_CASES(empty_frames_text, Mesh);
 FAMILY_CASES(empty_frames_text, Level);
@@ -466,6 +472,14 @@ FAMILY_CASES(big_mesh, Model);
 FAMILY_CASES(long_name_meshes, Level);
 FAMILY_CASES(weights_on_copies, Model);
 FAMILY_CASES(bone_sets, Model);
+FAMILY_CASES(empty_meshes_text, Mesh);
+FAMILY_CASES(empty_meshes_text, Level);
+FAMILY_CASES(empty_meshes_text, Model);
+FAMILY_CASES(empty_meshes_binary, Level);
+FAMILY_CASES(animation_keys, XFile);
+FAMILY_CASES(animation_keys, Model);
+FAMILY_CASES(deep_frames, XFile);
+FAMILY_CASES(deep_frames, Model);
 HOSTILE_CASE(BlanksCase, blanks_8MB_XFile, Loader::XFile, false);
 HOSTILE_CASE(BlanksCase, blanks_XFile_packed, Loader::XFile, true);
 HOSTILE_CASE(BlanksCase, blanks_Model_packed, Loader::Model, true);

@@ -461,6 +461,52 @@ inline std::string BoneSetsXFile(size_t faces, size_t bones, bool binary) {
   return x.Bytes();
 }
 
+// `count` meshes of no vertices and no faces: nothing to draw, a record
+// of each all the same.
+inline std::string EmptyMeshesXFile(size_t count, bool binary) {
+  XTokens x(binary);
+  for (size_t i = 0; i < count; ++i) WriteMesh(x, {}, {}, 0);
+  return x.Bytes();
+}
+
+// One frame driven by one animation of `keys` matrix keys.
+inline std::string AnimationKeysXFile(size_t keys, bool binary) {
+  XTokens x(binary);
+  x.Name("Frame").Name("f").Open().Close();
+  x.Name("AnimationSet").Open().Name("Animation").Open().Reference("f");
+  std::vector<uint32_t> head{4, uint32_t(keys)};
+  x.Name("AnimationKey").Open().Ints(head);
+  for (size_t k = 0; k < keys; ++k) {
+    x.Ints({uint32_t(k), 16});
+    std::vector<float> matrix = IdentityMatrix();
+    matrix[12] = float(k);
+    x.Floats(matrix);
+  }
+  x.Close().Close().Close();
+  return x.Bytes();
+}
+
+// Chains of frames `depth` deep, `count` frames in all, every chain of the
+// same few names, then an animation for each name: the names are found
+// among frames deep in the tree.
+inline std::string DeepFramesXFile(size_t count, bool binary, size_t depth = 100) {
+  XTokens x(binary);
+  for (size_t done = 0; done < count;) {
+    const size_t chain = std::min(depth, count - done);
+    for (size_t d = 0; d < chain; ++d) x.Name("Frame").Name("f" + std::to_string(d % 10)).Open();
+    for (size_t d = 0; d < chain; ++d) x.Close();
+    done += chain;
+  }
+  x.Name("AnimationSet").Open();
+  for (size_t i = 0; i < 10; ++i) {
+    x.Name("Animation").Open().Reference("f" + std::to_string(i));
+    x.Name("AnimationKey").Open().Ints({2, 1, 0, 3}).Floats({float(i), 0, 0}).Close();
+    x.Close();
+  }
+  x.Close();
+  return x.Bytes();
+}
+
 // The count for which make(count) is about `bytes` long (never longer,
 // when a count of one fits), made.
 template <typename Make>
