@@ -79,6 +79,10 @@ std::vector<Family> Families() {
   using hostile::Tower;
   using hostile::VorbisShape;
   const auto vorbis = [](VorbisShape shape) { return [shape] { return hostile::HostileVorbisFile(shape, 64 * KB); }; };
+  // A .x family at 256 KB, and the same unpacking to 4 MB from a packed file.
+  using XMake = std::string (*)(size_t);
+  const auto sized = [](XMake make) { return [make] { return Text(hostile::SizedXFile(256 * KB, make)); }; };
+  const auto packed = [](XMake make) { return [make] { return MsZipXFile(hostile::SizedXFile(4 * MB, make)); }; };
   return {
       {kXFile, "templates-of-templates.x", [] { return Text(hostile::TowerXFile(Tower::TemplatesOfTemplates, false)); }, true},
       {kXFile, "templates-of-templates-binary.x",
@@ -89,6 +93,35 @@ std::vector<Family> Families() {
       {kXFile, "names-in-another-case.x", [] { return Text(hostile::NamesInAnotherCaseXFile(2000, 4000, false)); }, true},
       {kXFile, "zero-blocks-declaring-two.x",
        [] { return hostile::ZeroBlocksMsZip(hostile::ZeroBlocksFor(256 * KB), 16 + 2 * 32768); }},
+      {kXFile, "empty-frames.x", sized([](size_t n) { return hostile::EmptyObjectsXFile(n, false, false); }), true},
+      {kXFile, "empty-frames-binary.x", sized([](size_t n) { return hostile::EmptyObjectsXFile(n, true, false); }), true},
+      {kXFile, "empty-children.x", sized([](size_t n) { return hostile::EmptyObjectsXFile(n, false, true); }), true},
+      {kXFile, "empty-children-binary.x", sized([](size_t n) { return hostile::EmptyObjectsXFile(n, true, true); }), true},
+      {kXFile, "empty-meshes.x", sized([](size_t n) { return hostile::EmptyMeshesXFile(n, false); }), true},
+      {kXFile, "empty-meshes-binary.x", sized([](size_t n) { return hostile::EmptyMeshesXFile(n, true); }), true},
+      {kXFile, "minimal-meshes.x", sized([](size_t n) { return hostile::MinimalMeshesXFile(n, false); }), true},
+      {kXFile, "minimal-meshes-binary.x", sized([](size_t n) { return hostile::MinimalMeshesXFile(n, true); }), true},
+      {kXFile, "normals-on-one-vertex.x", sized([](size_t n) { return hostile::NormalsOnOneVertexXFile(n, true); }), true},
+      {kXFile, "material-per-face.x", sized([](size_t n) { return hostile::MaterialPerFaceXFile(n, true); }), true},
+      {kXFile, "material-per-face-textured.x",
+       sized([](size_t n) { return hostile::MaterialPerFaceXFile(n, false, "t.tga"); }), true},
+      {kXFile, "materials-by-name.x", sized([](size_t n) { return hostile::MaterialsByReferenceXFile(n, true, false); }), true},
+      {kXFile, "materials-by-id.x", sized([](size_t n) { return hostile::MaterialsByReferenceXFile(n, false, true); }), true},
+      {kXFile, "frames-and-animations.x", sized([](size_t n) { return hostile::FramesAndAnimationsXFile(n, true); }), true},
+      {kXFile, "deep-frames.x", sized([](size_t n) { return hostile::DeepFramesXFile(n, false); }), true},
+      {kXFile, "animation-keys.x", sized([](size_t n) { return hostile::AnimationKeysXFile(n, true); }), true},
+      {kXFile, "bones-of-frames.x", sized([](size_t n) { return hostile::BonesOfFramesXFile(n, true); }), true},
+      {kXFile, "separate-triangles.x", sized([](size_t n) { return hostile::SeparateTrianglesXFile(n, true); }), true},
+      {kXFile, "big-mesh.x", sized([](size_t n) { return hostile::BigMeshXFile(n, true); }), true},
+      {kXFile, "long-name-meshes.x", sized([](size_t n) { return hostile::LongNameMeshesXFile(n, 16 * KB, true); }), true},
+      {kXFile, "weights-on-copies.x", sized([](size_t n) { return hostile::WeightsOnCopiesXFile(n, n, true); }), true},
+      {kXFile, "bone-sets.x", sized([](size_t n) { return hostile::BoneSetsXFile(n, 64, true); }), true},
+      {kXFile, "blanks.x", [] { return Text(hostile::BlanksXFile(256 * KB)); }, true},
+      {kXFile, "empty-frames-unpacking-to-4mb.x", packed([](size_t n) { return hostile::EmptyObjectsXFile(n, false, false); })},
+      {kXFile, "minimal-meshes-unpacking-to-4mb.x", packed([](size_t n) { return hostile::MinimalMeshesXFile(n, true); })},
+      {kXFile, "separate-triangles-unpacking-to-4mb.x",
+       packed([](size_t n) { return hostile::SeparateTrianglesXFile(n, true); })},
+      {kXFile, "blanks-unpacking-to-64mb.x", [] { return MsZipXFile(hostile::BlanksXFile((64 * MB) - 64)); }},
 
       {"music_ogg", "huge-codebook.ogg", vorbis(VorbisShape::HugeCodebook)},
       {"music_ogg", "many-large-codebooks.ogg", vorbis(VorbisShape::ManyLargeCodebooks)},
