@@ -76,4 +76,29 @@ TEST(FrameLookup, ManyFramesAndLookupsCostLittleEach) {
   }
 }
 
+// A frame of one name under each of many siblings, the oldest first (the
+// first child aside, the last of them in the tree's order): each is placed
+// against the first of its name through the order the siblings were added
+// in, not by walking the siblings before them.
+TEST(FrameLookup, TwinsUnderManySiblingsArePlacedWithoutAWalk) {
+  constexpr int kSiblings = 10000;
+  ModelFrame root;
+  FrameLookup lookup(&root);
+  std::vector<ModelFrame*> siblings;
+  for (int i = 0; i < kSiblings; ++i) {
+    siblings.push_back(NewFrame("s" + std::to_string(i)));
+    root.AddChild(siblings.back());
+    ASSERT_TRUE(lookup.Added(siblings.back(), &root, nullptr));
+  }
+  const uint64_t before = lookup.Steps();
+  for (size_t i = 1; i < siblings.size(); ++i) {
+    ModelFrame* sibling = siblings[i];
+    ModelFrame* twin = NewFrame("twin");
+    sibling->AddChild(twin);
+    ASSERT_TRUE(lookup.Added(twin, sibling, nullptr));
+  }
+  EXPECT_EQ(root.FindFrame("twin"), lookup.Find("twin"));
+  EXPECT_LE(lookup.Steps() - before, uint64_t(kSiblings) * 8);
+}
+
 }  // namespace
