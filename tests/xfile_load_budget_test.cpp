@@ -143,11 +143,15 @@ TEST(XFileLoadBudget, ReferencesResolveThroughAnIndex) {
     }
     EXPECT_LE(doc.LookupSteps(), kMaterials * 16);
   }
-  // Of two objects with one name and id, the first in file order.
-  const std::string twice =
+  // Of many objects with one name and id, among others, the first in file
+  // order.
+  std::string twice =
       "xof 0302txt 0032\nFrame outer { Frame twin <00000007-0000-0000-0000-000000000000> { } }\n"
       "Frame twin <00000007-0000-0000-0000-000000000000> { Frame inner { } }\n"
       "Mesh { 1; 0;0;0;; 1; 3;0,0,0;; MeshMaterialList { 1; 1; 0;; {twin} {<00000007-0000-0000-0000-000000000000>} } }\n";
+  for (int i = 0; i < 300; ++i)
+    twice += "Frame twin <00000007-0000-0000-0000-000000000000> { Frame later" + std::to_string(i) + " { } }\n" +
+             "Frame f" + std::to_string(i) + " <0000000" + std::to_string(i % 10) + "-0000-0000-0000-000000000000> { }\n";
   xfile::Document doc;
   ASSERT_EQ(DXFILE_OK, xfile::ParseXFile(reinterpret_cast<const uint8_t*>(twice.data()), twice.size(),
                                          standard.Templates, doc));
