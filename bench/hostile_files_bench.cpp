@@ -18,13 +18,8 @@
 #include <benchmark/benchmark.h>
 #include <d3dx8.h>
 #include <dsound_mix.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/time.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -32,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ChildCost.h"
 #include "game/TopScores.h"
 #include "sound/GameSound.h"
 #include "sound/SoundMixer.h"
@@ -53,44 +49,17 @@ struct ChildResult {
   double cpuMilliseconds = 0;  // the child's, user and system: steadier than the clock on a busy machine
 };
 
-double MaxRssMegabytes(const rusage& usage) { return double(usage.ru_maxrss) / 1024.0; }
-
 // Runs `load` in a child process. load returns a number to report, or a
 // negative one for a failure.
 ChildResult RunInChild(const std::function<double()>& load) {
+  const ChildCost cost = RunCostInChild(load, 60, 6ull << 30);
   ChildResult result;
-  int channel[2];
-  if (pipe(channel) != 0) return result;
-  std::fflush(nullptr);
-  pid_t child = fork();
-  if (child == 0) {
-    close(channel[0]);
-    alarm(60);
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-    const rlimit space = {6ull << 30, 6ull << 30};
-    setrlimit(RLIMIT_AS, &space);
-#endif
-    const auto start = std::chrono::steady_clock::now();
-    const double number = load();
-    const double reply[2] = {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), number};
-    ssize_t written = write(channel[1], reply, sizeof reply);
-    _exit(written == sizeof reply && number >= 0 ? 0 : 1);
-  }
-  close(channel[1]);
-  double reply[2] = {0, 0};
-  const bool got = child > 0 && read(channel[0], reply, sizeof reply) == ssize_t(sizeof reply);
-  close(channel[0]);
-  int status = 0;
-  rusage usage{};
-  if (child > 0 && wait4(child, &status, 0, &usage) == child) {
-    result.ok = got && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    result.peakMegabytes = MaxRssMegabytes(usage);
-    result.cpuMilliseconds = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-                             (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-  }
-  result.seconds = reply[0];
-  result.number = reply[1];
+  result.ok = cost.Finished && cost.Value >= 0;
+  result.signal = cost.Signal;
+  result.seconds = cost.Seconds;
+  result.number = cost.Value;
+  result.peakMegabytes = double(cost.MaxRssKb) / 1024.0;
+  result.cpuMilliseconds = cost.CpuSeconds * 1e3;
   return result;
 }
 

@@ -26,14 +26,9 @@
 // own files (from the build's data folder) run beside them.
 #include <benchmark/benchmark.h>
 #include <d3dx8.h>
-#include <malloc.h>
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,6 +38,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ChildCost.h"
 #include "scene/AnimatedModel.h"
 #include "scene/LevelScene.h"
 #include "scene/StaticMesh.h"
@@ -53,92 +49,25 @@
 
 namespace {
 
-int LimitSeconds() {
+unsigned LimitSeconds() {
   const char* limit = std::getenv("PELMORA_HOSTILE_LIMIT_S");
-  return limit && std::atoi(limit) > 0 ? std::atoi(limit) : 30;
+  return limit && std::atoi(limit) > 0 ? unsigned(std::atoi(limit)) : 30;
 }
 
-#ifndef __SANITIZE_ADDRESS__  // the sanitizer's shadow takes terabytes of address space
-// The child's address space, so that a case gone wrong fails its own
-// allocations rather than the machine's (PELMORA_HOSTILE_LIMIT_MB, default
-// 4096).
-rlim_t LimitBytes() {
+// The child's address space (PELMORA_HOSTILE_LIMIT_MB, default 4096).
+uint64_t LimitBytes() {
   const char* limit = std::getenv("PELMORA_HOSTILE_LIMIT_MB");
-  return rlim_t(limit && std::atoi(limit) > 0 ? std::atoi(limit) : 4096) << 20;
-}
-#endif
-
-struct ChildReport {
-  double seconds = 0;
-  int refused = 0;
-  long peakKb = -1;  // the rise of resident memory; -1: not measured
-};
-
-// A line of /proc/self/status in KB ("VmRSS:", "VmHWM:"); -1 when absent.
-long StatusKb(const char* field) {
-  FILE* status = std::fopen("/proc/self/status", "r");
-  if (!status) return -1;
-  char line[256];
-  long kb = -1;
-  const size_t length = std::strlen(field);
-  while (std::fgets(line, sizeof line, status))
-    if (std::strncmp(line, field, length) == 0) kb = std::atol(line + length);
-  std::fclose(status);
-  return kb;
+  return uint64_t(limit && std::atoi(limit) > 0 ? std::atoi(limit) : 4096) << 20;
 }
 
-// Lets go of the heap the child inherited and restarts the high-water mark
-// from here; the resident KB it starts from, or -1 when the mark stays.
-long StartPeak() {
-  malloc_trim(0);
-  FILE* clear = std::fopen("/proc/self/clear_refs", "w");
-  if (!clear) return -1;
-  const bool reset = std::fputs("5", clear) >= 0;
-  if (std::fclose(clear) != 0 || !reset) return -1;
-  return StatusKb("VmRSS:");
-}
-
-// Runs work in a child; fills the report, the child's peak resident memory
-// in KB, and whether it finished.
-bool RunInChild(const std::function<bool()>& work, ChildReport& report, long& peakKb, double& cpuSeconds) {
-  int pipeEnds[2];
-  if (pipe(pipeEnds) != 0) return false;
-  pid_t child = fork();
-  if (child == 0) {
-    close(pipeEnds[0]);
-    alarm(unsigned(LimitSeconds()));
-#ifndef __SANITIZE_ADDRESS__  // the sanitizer's shadow takes terabytes of address space
-    const rlimit space{LimitBytes(), LimitBytes()};
-    setrlimit(RLIMIT_AS, &space);
-#endif
-    ChildReport r;
-    const long startKb = StartPeak();
-    const auto start = std::chrono::steady_clock::now();
-    r.refused = work() ? 0 : 1;
-    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const long highKb = StatusKb("VmHWM:");
-    if (startKb >= 0 && highKb >= 0) r.peakKb = highKb - startKb;
-    ssize_t written = write(pipeEnds[1], &r, sizeof r);
-    _exit(written == ssize_t(sizeof r) ? 0 : 1);
-  }
-  close(pipeEnds[1]);
-  bool finished = read(pipeEnds[0], &report, sizeof report) == ssize_t(sizeof report);
-  close(pipeEnds[0]);
-  int status = 0;
-  rusage usage{};
-  wait4(child, &status, 0, &usage);
-  peakKb = usage.ru_maxrss;
-  cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-               double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-  return finished && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+// Runs work in a child: whether it finished, and what it cost.
+ChildCost RunInChild(const std::function<bool()>& work) {
+  return RunCostInChild([&] { return work() ? 0.0 : 1.0; }, LimitSeconds(), LimitBytes());
 }
 
 // fileBytes: the size on disk the allowance is reckoned from (0: none).
 void RunCase(benchmark::State& state, size_t fileBytes, const std::function<bool()>& work) {
-  ChildReport idle;
-  long baseKb = 0, peakKb = 0;
-  double baseCpu = 0, cpu = 0;
-  RunInChild([] { return true; }, idle, baseKb, baseCpu);
+  const ChildCost idle = RunInChild([] { return true; });
   const double megabytes = double(fileBytes) / (1 << 20);
   const double limitMb = 64 + 64 * megabytes, limitMs = 1000 * (1 + megabytes);
   if (fileBytes) {
@@ -146,24 +75,24 @@ void RunCase(benchmark::State& state, size_t fileBytes, const std::function<bool
     state.counters["limit_MB"] = limitMb;
     state.counters["limit_ms"] = limitMs;
   }
-  long measuredKb = -1;
+  ChildCost cost;
   for (auto _ : state) {
-    ChildReport report;
-    if (!RunInChild(work, report, peakKb, cpu)) {
+    cost = RunInChild(work);
+    if (!cost.Finished) {
       char message[96];
-      std::snprintf(message, sizeof message, "did not finish in %d s (peak %.0f MB by then)", LimitSeconds(),
-                    double(peakKb - baseKb) / 1024);
+      std::snprintf(message, sizeof message, "did not finish in %u s (peak %.0f MB by then)", LimitSeconds(),
+                    double(cost.MaxRssKb - idle.MaxRssKb) / 1024);
       state.SkipWithError(message);
       return;
     }
-    state.SetIterationTime(report.seconds);
-    measuredKb = report.peakKb;
-    state.counters["refused"] = report.refused;
-    state.counters["cpu_ms"] = (cpu - baseCpu) * 1000;
+    state.SetIterationTime(cost.Seconds);
+    state.counters["refused"] = cost.Value;
+    state.counters["cpu_ms"] = (cost.CpuSeconds - idle.CpuSeconds) * 1000;
   }
-  const double peakMb = double(measuredKb >= 0 ? measuredKb : peakKb - baseKb) / 1024;
+  const double cpuMs = (cost.CpuSeconds - idle.CpuSeconds) * 1000;
+  const double peakMb = double(cost.PeakRiseKb >= 0 ? cost.PeakRiseKb : cost.MaxRssKb - idle.MaxRssKb) / 1024;
   state.counters["peak_MB"] = peakMb;
-  if (fileBytes) state.counters["within"] = peakMb <= limitMb && (cpu - baseCpu) * 1000 <= limitMs;
+  if (fileBytes) state.counters["within"] = peakMb <= limitMb && cpuMs <= limitMs;
 }
 
 // Every object read through DirectX File, children and references with
