@@ -3,10 +3,10 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 #include "fuzz/FuzzTarget.h"
 
@@ -81,15 +81,25 @@ double ContractSeconds(size_t inputBytes) {
 
 bool HeapIsCounted() { return g_counted; }
 
+// The contract is stated for one core, so an input is timed by the processor
+// time of the thread that reads it: other work on a busy machine stretches
+// the clock on the wall, not this. A read that blocks costs no processor
+// time; libFuzzer's own -timeout and the corpus replay's deadline catch that.
+static double ThreadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
 void RunWithinContract(void (*entry)(const uint8_t*, size_t), const uint8_t* data, size_t size) {
   const int64_t start = g_live.load();
   g_start.store(start);
   g_peak.store(start);
   g_inputBytes = size;
   if (g_counted) g_limit.store(start + int64_t(ContractPeakBytes(size)));
-  const auto began = std::chrono::steady_clock::now();
+  const double began = ThreadSeconds();
   entry(data, size);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  const double seconds = ThreadSeconds() - began;
   g_limit.store(INT64_MAX);
   if (seconds > ContractSeconds(size)) {
     char what[160];

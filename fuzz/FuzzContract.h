@@ -2,7 +2,8 @@
 // The cost contract of every data file, checked on each fuzz input: for an
 // input of n bytes, the heap may grow by at most 64 MB + 64 n above what it
 // held when the input began, and the input may take at most 1 s + 1 s per
-// MB, times the slowdown of the sanitizer build the targets run in.
+// MB of its thread's processor time, times the slowdown of the sanitizer
+// build the targets run in.
 #include <cstddef>
 #include <cstdint>
 

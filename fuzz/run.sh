@@ -11,7 +11,7 @@
 #
 # Every input must keep the cost contract of a data file, which each target
 # checks itself (fuzz/FuzzContract.h): its heap may grow by at most 64 MB +
-# 64 times its size, and it may take at most 1 s + 1 s per MB, times the
+# 64 times its size, and it may take at most 1 s + 1 s per MB of processor time, times the
 # sanitizer build's slowdown (8). An input past either is a finding.
 #
 # Seeds: the generated data set (the build's data target), ../shared/testdata

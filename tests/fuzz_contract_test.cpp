@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -64,9 +65,22 @@ TEST(FuzzContract, HeapPastItsLimitFailsTheInput) {
   }
 }
 
+// Busy on this thread for so many seconds of its processor time: the
+// contract times the reader's work, not the machine's load.
+void BurnProcessorSeconds(double seconds) {
+  const auto now = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+  };
+  volatile uint64_t sink = 0;
+  for (const double end = now() + seconds; now() < end;)
+    for (int i = 0; i < 100000; ++i) sink = sink + uint64_t(i);
+}
+
 TEST(FuzzContract, TimePastItsLimitFailsTheInput) {
   const uint8_t input[16] = {};
-  EXPECT_DEATH(RunWithinContract([](const uint8_t*, size_t n) { usleep(useconds_t((ContractSeconds(n) + 0.3) * 1e6)); },
+  EXPECT_DEATH(RunWithinContract([](const uint8_t*, size_t n) { BurnProcessorSeconds(ContractSeconds(n) + 0.3); },
                                  input, sizeof input),
                "FUZZ CHECK FAILED.*took .* s, past the .* s of the contract");
   RunWithinContract([](const uint8_t*, size_t) { usleep(100000); }, input, sizeof input);
