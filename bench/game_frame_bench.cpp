@@ -16,7 +16,8 @@
 //   It leaves out texturing, lighting, fog, blending and alpha testing,
 //   every other state change between draws, and the processor's work of
 //   the frame (the game, the vertex conversion, the uploads of changed
-//   buffers and textures): vertex colours only.
+//   buffers and textures): vertex colours only. Each recorded frame's
+//   geometry is uploaded once, before the replay is timed.
 // Every pass is checked once a run: it must draw (the device was asked for
 // draws and the picture read back is not all the clear colour), the frame
 // of play must have shots in flight, and no call to the device may fail;
@@ -194,7 +195,8 @@ class GameWorld {
       }
       case Pass::GlReplay:
         Clear();
-        static_cast<d3d8::Device*>(device_)->Backend()->Replay(recorded_[replayFrame_++ % recorded_.size()].frame);
+        if (!static_cast<d3d8::Device*>(device_)->Backend()->Replay(recorded_[replayFrame_++ % recorded_.size()].frame))
+          Fail("the replay was asked for a frame it had not uploaded");
         break;
     }
   }
@@ -213,6 +215,10 @@ class GameWorld {
       device->SetFrameRecorder(nullptr);
       Present();
     }
+    // Each frame's geometry goes to GL once, here, not while it is timed.
+    std::vector<const d3d8::RecordedFrame*> frames;
+    for (const d3d8::FrameRecorder& r : recorded_) frames.push_back(&r.frame);
+    device->Backend()->UploadReplay(frames);
   }
 
   // One more frame of the pass, checked: it asked the device for draws and
