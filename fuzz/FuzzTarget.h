@@ -1,17 +1,21 @@
 #pragma once
 // A fuzz target: one reader of outside data driven through the entry point
-// the game uses, which no input may crash, hang or make a sanitizer report.
-// Built with PELMORA_LIBFUZZER each target is a libFuzzer program of its
-// own; otherwise the targets register by name, for the corpus replay.
+// the game uses, which no input may crash, hang or make a sanitizer report,
+// and which keeps every data file's cost contract on each input (see
+// FuzzContract.h). Built with PELMORA_LIBFUZZER each target is a libFuzzer
+// program of its own; otherwise the targets register by name, for the
+// corpus replay. Either way the entry a caller reaches checks the contract.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "fuzz/FuzzContract.h"
 
 using FuzzEntry = void (*)(const uint8_t* data, size_t size);
 
 struct FuzzTargetInfo {
   const char* Name;
-  FuzzEntry Entry;
+  FuzzEntry Entry;  // runs one input within the contract
 };
 
 // Every target linked into the program.
@@ -25,14 +29,17 @@ struct FuzzTargetRegistration {
 #define PELMORA_FUZZ_TARGET(name)                                                  \
   static void FuzzTarget_##name(const uint8_t* data, size_t size);                 \
   extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {        \
-    FuzzTarget_##name(data, size);                                                 \
+    RunWithinContract(FuzzTarget_##name, data, size);                              \
     return 0;                                                                      \
   }                                                                                \
   static void FuzzTarget_##name(const uint8_t* data, size_t size)
 #else
 #define PELMORA_FUZZ_TARGET(name)                                                  \
   static void FuzzTarget_##name(const uint8_t* data, size_t size);                 \
-  static FuzzTargetRegistration FuzzRegistration_##name(#name, FuzzTarget_##name); \
+  static void FuzzChecked_##name(const uint8_t* data, size_t size) {               \
+    RunWithinContract(FuzzTarget_##name, data, size);                              \
+  }                                                                                \
+  static FuzzTargetRegistration FuzzRegistration_##name(#name, FuzzChecked_##name); \
   static void FuzzTarget_##name(const uint8_t* data, size_t size)
 #endif
 

@@ -6,12 +6,18 @@
 #
 #   -t  time per target (default 60 s)
 #   -r  stop a target after this many runs as well (default: time only)
-#   -j  targets run at once (default 4)
+#   -j  targets run at once (default 3)
 #   target  names of fuzz/targets/*.cpp (default: all)
 #
+# Every input must keep the cost contract of a data file, which each target
+# checks itself (fuzz/FuzzContract.h): its heap may grow by at most 64 MB +
+# 64 times its size, and it may take at most 1 s + 1 s per MB, times the
+# sanitizer build's slowdown (8). An input past either is a finding.
+#
 # Seeds: the generated data set (the build's data target), ../shared/testdata
-# where present, the test fixtures and fuzz/corpus/<target>. New inputs are
-# kept in build-fuzz/corpus/<target> for the next run; findings go to
+# where present, the test fixtures, fuzz/corpus/<target>, and the hostile
+# shapes of every family that fuzz_seeds (fuzz/seeds) generates. New inputs
+# are kept in build-fuzz/corpus/<target> for the next run; findings go to
 # build-fuzz/findings/<target>, logs to build-fuzz/logs. The end of the run
 # lists every target's runs, seconds and coverage and groups the findings by
 # kind and place. Inputs of real findings belong in fuzz/corpus/<target>.
@@ -21,7 +27,7 @@ root=$(pwd)
 
 seconds=60
 runs=-1
-parallel=4
+parallel=3
 while getopts "t:r:j:" option; do
   case $option in
     t) seconds=$OPTARG ;;
@@ -48,7 +54,7 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
   -DPELMORA_FUZZ=ON -DPELMORA_TESTS=OFF -DPELMORA_BENCH=OFF >/dev/null
 # The data generator runs instrumented too; its leaks are not the readers'.
-ASAN_OPTIONS=detect_leaks=0 cmake --build "$build" -j 4 --target data "${targets[@]/#/fuzz_}"
+ASAN_OPTIONS=detect_leaks=0 cmake --build "$build" -j 3 --target data fuzz_seeds "${targets[@]/#/fuzz_}"
 
 # ---- Seeds -----------------------------------------------------------------
 data=$build/data
@@ -92,51 +98,15 @@ for index in "$data"/Sound/*.hdr; do
 done
 shopt -u nullglob
 
-# Shapes that cost work or memory out of proportion to their size, small
-# enough for each target's longest input: the fuzzers grow them from here.
-# (The .x shapes, templates of templates, are kept in fuzz/corpus/xfile.)
+# Shapes that cost work or memory out of proportion to their size, of every
+# family, each at a size its target takes: the fuzzers grow them from here.
+# (The .x shapes found by fuzzing are kept in fuzz/corpus/xfile.)
 for target in d3dx_mesh d3dx_skin model level; do
   seed $target "$root"/fuzz/corpus/xfile/*.x
 done
-mkdir -p "$seeds/xfile" "$seeds/texture" "$seeds/top_scores" "$seeds/settings"
-bytes() {  # bytes VALUE COUNT: VALUE as COUNT little-endian bytes
-  local i
-  for ((i = 0; i < $2; i++)); do printf '\\x%02x' $(($1 >> (8 * i) & 255)); done
-}
-# Compressed .x in blocks of 64 bytes (stored, no compression), declaring
-# the body's size or one block less.
-body="Header { 1; 0; 1; } Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3; 0,1,2;; }"
-body="$body $body $body $body"
-for declared in $((16 + ${#body})) $((16 + ${#body} - 64)); do
-  {
-    printf 'xof 0302tzip0032'
-    printf "$(bytes $declared 4)"
-    for ((at = 0; at < ${#body}; at += 64)); do
-      block=${body:at:64}
-      printf "$(bytes ${#block} 2)$(bytes $((${#block} + 7)) 2)CK\\x01$(bytes ${#block} 2)$(bytes $((${#block} ^ 65535)) 2)"
-      printf '%s' "$block"
-    done
-  } > "$seeds/xfile/blocks-declaring-$declared.x"
-done
-# Run-length TGA: a whole 256x256 picture, and the first packets of a
-# 16384x16384 one.
-for side in 256 16384; do
-  {
-    printf "\\x00\\x00\\x0a$(bytes 0 9)$(bytes $side 2)$(bytes $side 2)\\x20\\x08"
-    for ((packet = 0; packet < 512; packet++)); do printf '\xff\x20\x40\x60\xff'; done
-  } > "$seeds/texture/run-length-$side.tga"
-done
-# Score and settings files as long as their targets take.
-text=""
-for ((entry = 0; ${#text} < 4096; entry++)); do text+="$entry name$entry"$'\n'; done
-printf '%s' "${text:0:4096}" > "$seeds/top_scores/long.top"
-text=""
-for ((section = 0; ${#text} < 4096; section++)); do text+="[s$section]"$'\n'"k=$section"$'\n'; done
-printf '%s' "${text:0:4096}" > "$seeds/settings/many-sections.ini"
-printf '[Game]\nDifficulty=%s\n' "$(printf '7%.0s' {1..4000})" > "$seeds/settings/long-line.ini"
+ASAN_OPTIONS=detect_leaks=0 "$build/fuzz/fuzz_seeds" "$seeds" >/dev/null
 
 # ---- Runs ------------------------------------------------------------------
-declare -A max_len=([settings]=4096 [top_scores]=4096 [utf8]=4096 [texture]=8192 [sound_pack]=65536)
 mkdir -p "$build/logs"
 # Freed memory waits in a 64 MB quarantine, not the default 256 MB: cycling
 # that much memory halved the speed of the allocation-heavy targets.
@@ -144,16 +114,20 @@ export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=0:quarantine_size_
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export SDL_AUDIODRIVER=dummy
-# An input of these lengths that takes a second, allocates 32 MB at once or
-# brings the process past 512 MB (about 170 MB is usual) is a finding: no
-# legitimate input needs that much.
+# Each input's heap and time are the targets' own checks; libFuzzer's
+# timeout, past the contract's time for the longest input, catches the
+# input that never finishes, and its memory limit the process as a whole
+# (the longest input's contract, the sanitizer's quarantine and the corpus).
 run_target() {
   local target=$1
   mkdir -p "$build/corpus/$target" "$build/findings/$target" "$seeds/$target"
   local corpora=("$build/corpus/$target" "$seeds/$target")
   [ -d "fuzz/corpus/$target" ] && corpora+=("$root/fuzz/corpus/$target")
+  local max_len timeout
+  max_len=$("$build/fuzz/fuzz_seeds" --max-len "$target")
+  timeout=$("$build/fuzz/fuzz_seeds" --timeout "$target")
   (cd "$build/findings/$target" && "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -runs="$runs" \
-    -max_len="${max_len[$target]:-32768}" -timeout=1 -rss_limit_mb=512 -malloc_limit_mb=32 \
+    -max_len="$max_len" -timeout="$timeout" -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$build/findings/$target/" "${corpora[@]}") \
     > "$build/logs/$target.log" 2>&1 || true
   echo "finished $target"

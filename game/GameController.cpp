@@ -4,6 +4,7 @@
 
 #include "game/PlayerWeapons.h"
 #include "scene/Bounds.h"
+#include "scene/ScreenFrame.h"
 #include "scene/TextureCache.h"
 
 namespace {
@@ -264,19 +265,19 @@ HRESULT GameController::Draw(const D3DXVECTOR3& nearPick, const D3DXVECTOR3& far
       Display->Draw(width, height, aim.x, aim.y);
   }
 
-  DrawImages(width);
+  DrawImages(width, height);
   return 0;
 }
 
 D3DXVECTOR2 GameController::AimPosition(float width, float height) {
-  // The crosshair is 32 units at 1280 wide and scales with the width; its
-  // centre goes on the pixel the shots aim at.
-  const float halfCrosshair = 16.0f * width / kLogoReferenceWidth;
+  // The crosshair is 32 units on the page frame 1280 wide and scales with
+  // it, as the display draws it; its centre goes on the pixel the shots aim at.
+  const float halfCrosshair = 16.0f * ScreenFrame::ForPage(width, height).Width / kLogoReferenceWidth;
   return D3DXVECTOR2(float(int(width / 2)) - halfCrosshair, float(int(height / 2)) - halfCrosshair);
 }
 
-void GameController::DrawImages(float width) {
-  const float s = width / kLogoReferenceWidth;
+void GameController::DrawImages(float width, float height) {
+  const float s = ScreenFrame::ForPage(width, height).Scale(kLogoReferenceWidth);
   if (BannerImage) {
     BannerImage->SetSize(442 * s, 54 * s);
     BannerImage->SetPosition(10 * s, 10 * s);

@@ -52,6 +52,9 @@ class GameController {
   // Where the in-game display centres its crosshair: on the aiming point,
   // the client area's centre pixel, at every window size.
   static D3DXVECTOR2 AimPosition(float width, float height);
+  // The banner and the logo in the screen's top corners, scaled by its page
+  // frame (see ScreenFrame).
+  void DrawImages(float width, float height);
 
   MenuOverlay* Menu = nullptr;
   ActorManager* Actors = nullptr;
@@ -94,7 +97,6 @@ class GameController {
   void StopHaltedSounds();
   void PlayTrackSounds();
   void DrawShadowFrames(IDirect3DDevice8* device);
-  void DrawImages(float width);
   const OptionsScreen* Options() const { return Menu ? Menu->Options : nullptr; }
 
   MenuLink link_{*this};

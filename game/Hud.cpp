@@ -3,11 +3,13 @@
 #include <cmath>
 
 #include "game/PlayerWeapons.h"
+#include "scene/ScreenFrame.h"
 
 namespace {
 
 // Layout on the reference screen 640 wide (bar, counters, markers, score)
-// and 1280 wide (crosshair).
+// and 1280 wide (crosshair), scaled by the screen's page frame; the pieces
+// keep to the screen's edges and middle.
 constexpr float kReferenceWidth = 640.0f;
 constexpr float kCrosshairReferenceWidth = 1280.0f;
 constexpr float kIconWidth = 164.5f;
@@ -22,6 +24,10 @@ constexpr float kScoreTop = 6.0f;
 constexpr int kMaxCounterDigits = 3;
 
 bool IsGun(int weapon) { return weapon >= Bazooka && weapon <= Cannon; }
+
+float Scale(float width, float height, float referenceWidth) {
+  return ScreenFrame::ForPage(width, height).Scale(referenceWidth);
+}
 
 // Bar slots run bazooka, machine gun, cannon: the weapon numbers 1 to 3.
 int WeaponOfSlot(int slot) { return slot + 1; }
@@ -174,7 +180,7 @@ void Hud::Place(ScreenImage* image, float x, float y, float width, float height)
 
 void Hud::Draw(float width, float height, float aimX, float aimY) {
   if (!ScorePanel) return;
-  const float s = width / kReferenceWidth;
+  const float s = Scale(width, height, kReferenceWidth);
   if (!Paused()) DrawWeaponBar(width, height, aimX, aimY);
   const PlayerWeapons* weapons = PlayerWeapons::Instance();
   BazookaAmmoNow = int(weapons->GetBazookaAmmo());
@@ -199,7 +205,7 @@ void Hud::Draw(float width, float height, float aimX, float aimY) {
 
 void Hud::DrawEasy(float width, float height, float aimX, float aimY) {
   if (!ScorePanel) return;
-  const float s = width / kReferenceWidth;
+  const float s = Scale(width, height, kReferenceWidth);
   if (!Paused()) DrawWeaponBar(width, height, aimX, aimY);
   if (!Paused() && IsGun(WeaponShown)) {
     const float size = kCounterDigit * s;
@@ -215,8 +221,8 @@ void Hud::DrawEasy(float width, float height, float aimX, float aimY) {
 
 void Hud::DrawWeaponBar(float width, float height, float aimX, float aimY) {
   if (WeaponShown == 0 || IconPairs.size() < 3) return;
-  const float s = width / kReferenceWidth;
-  const float c = width / kCrosshairReferenceWidth;
+  const float s = Scale(width, height, kReferenceWidth);
+  const float c = Scale(width, height, kCrosshairReferenceWidth);
   for (int slot = 0; slot < 3; ++slot) {
     int weapon = WeaponOfSlot(slot);
     if (!Available(weapon)) continue;

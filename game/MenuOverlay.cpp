@@ -1,6 +1,7 @@
 #include "game/MenuOverlay.h"
 
 #include "game/PlayerWeapons.h"
+#include "scene/ScreenFrame.h"
 #include "sound/GameSound.h"
 
 namespace {
@@ -166,30 +167,32 @@ bool MenuOverlay::DrawButton(ScreenImage* image, ScreenImage* highlight, float x
   return true;
 }
 
-bool MenuOverlay::DrawMainMenuButton(float w, float h, float mx, float my) {
-  float s = w / kReferenceWidth;
+bool MenuOverlay::DrawMainMenuButton(const ScreenFrame& frame, float mx, float my) {
+  float s = frame.Scale(kReferenceWidth);
   const MenuButton& button = Buttons[MainMenuButton];
-  return DrawButton(button.Image, button.HighlightImage, w - 255 * s, h - 64 * s, 223 * s, 32 * s, mx, my);
+  return DrawButton(button.Image, button.HighlightImage, frame.Right() - 255 * s, frame.Bottom() - 64 * s, 223 * s,
+                    32 * s, mx, my);
 }
 
-bool MenuOverlay::LeavePageByMainMenu(BYTE* pageShown, float w, float h, float mx, float my) {
-  if (!DrawMainMenuButton(w, h, mx, my)) return false;
+bool MenuOverlay::LeavePageByMainMenu(BYTE* pageShown, const ScreenFrame& frame, float mx, float my) {
+  if (!DrawMainMenuButton(frame, mx, my)) return false;
   MainMenuShown = 1;
   *pageShown = 0;
   return true;
 }
 
-void MenuOverlay::DrawCentred(ScreenImage* image, float width, float height, float w, float h) {
-  float s = w / kReferenceWidth;
+void MenuOverlay::DrawCentred(ScreenImage* image, float width, float height, const ScreenFrame& frame) {
+  float s = frame.Scale(kReferenceWidth);
   image->SetSize(width * s, height * s);
-  image->SetPosition(w / 2 - width / 2 * s, h / 2 - height / 2 * s);
+  image->SetPosition(frame.CentreX() - width / 2 * s, frame.CentreY() - height / 2 * s);
   image->Draw();
 }
 
 void MenuOverlay::Draw(float w, float h, float mx, float my, float elapsed, unsigned modeWidth, unsigned modeHeight,
                        bool fullscreen) {
   if (Buttons.empty()) return;  // before the create pass there is nothing to show
-  float s = w / kReferenceWidth;
+  const ScreenFrame frame = ScreenFrame::ForPage(w, h);
+  float s = frame.Scale(kReferenceWidth);
 
   CursorTimer += elapsed * kTicksPerSecond;
   for (ScreenImage* cursor : {CursorImage0, CursorImage1}) {
@@ -211,9 +214,10 @@ void MenuOverlay::Draw(float w, float h, float mx, float my, float elapsed, unsi
 
   if (!MainMenuShown) {
     bool paused = game_ && game_->Paused();
+    const float bottomLeftX = frame.Left + 32 * s, bottomY = frame.Bottom() - 64 * s;
     if (!paused) {
       const MenuButton& restart = Buttons[RestartButton];
-      if (DrawButton(restart.Image, restart.HighlightImage, 32 * s, h - 64 * s, 302 * s, 32 * s, mx, my)) {
+      if (DrawButton(restart.Image, restart.HighlightImage, bottomLeftX, bottomY, 302 * s, 32 * s, mx, my)) {
         if (game_) game_->NewGame();
         ClickPending = 0;
         GameOverShown = 0;
@@ -221,25 +225,25 @@ void MenuOverlay::Draw(float w, float h, float mx, float my, float elapsed, unsi
     }
     if (GameOverShown) {
       GameOverImage->SetSize(512 * s, 64 * s);
-      GameOverImage->SetPosition(w / 2 - 256 * s, h / 2 - 32 * s);
+      GameOverImage->SetPosition(frame.CentreX() - 256 * s, frame.CentreY() - 32 * s);
       GameOverImage->Draw();
     }
     if (paused) {
       PauseImage->SetSize(270 * s, 64 * s);
-      PauseImage->SetPosition(w / 2 - 135 * s, h / 2 - 32 * s);
+      PauseImage->SetPosition(frame.CentreX() - 135 * s, frame.CentreY() - 32 * s);
       PauseImage->Draw();
-      if (DrawButton(ResumeImage, ResumeHighlightImage, 32 * s, h - 64 * s, 278 * s, 32 * s, mx, my)) {
+      if (DrawButton(ResumeImage, ResumeHighlightImage, bottomLeftX, bottomY, 278 * s, 32 * s, mx, my)) {
         PlayerWeapons::Instance()->Halted = 0;
         game_->ClearPaused();
       }
     }
-    if (DrawMainMenuButton(w, h, mx, my)) {
+    if (DrawMainMenuButton(frame, mx, my)) {
       MainMenuShown = 1;
       GameOverShown = 0;
     }
   }
 
-  if (MainMenuShown) DrawMenu(w, h, mx, my, modeWidth, modeHeight, fullscreen);
+  if (MainMenuShown) DrawMenu(w, h, frame, mx, my, modeWidth, modeHeight, fullscreen);
 
   ClickPending = 0;
 
@@ -254,35 +258,35 @@ void MenuOverlay::Draw(float w, float h, float mx, float my, float elapsed, unsi
   }
 }
 
-void MenuOverlay::DrawMenu(float w, float h, float mx, float my, unsigned modeWidth, unsigned modeHeight,
-                           bool fullscreen) {
-  float s = w / kReferenceWidth;
+void MenuOverlay::DrawMenu(float w, float h, const ScreenFrame& frame, float mx, float my, unsigned modeWidth,
+                           unsigned modeHeight, bool fullscreen) {
+  float s = frame.Scale(kReferenceWidth);
   if (HelpShown) {
-    DrawCentred(HelpImage, 800, 640, w, h);
-    LeavePageByMainMenu(&HelpShown, w, h, mx, my);
+    DrawCentred(HelpImage, 800, 640, frame);
+    LeavePageByMainMenu(&HelpShown, frame, mx, my);
   }
   if (CreditsShown) {
-    DrawCentred(CreditsImage, 387, 292, w, h);
-    LeavePageByMainMenu(&CreditsShown, w, h, mx, my);
+    DrawCentred(CreditsImage, 387, 292, frame);
+    LeavePageByMainMenu(&CreditsShown, frame, mx, my);
   }
   if (OptionsShown) {
     Options->Draw(ClickPending != 0, w, h, mx, my);
-    LeavePageByMainMenu(&OptionsShown, w, h, mx, my);
+    LeavePageByMainMenu(&OptionsShown, frame, mx, my);
   }
   if (TopScoresShown) {
     Scores->Draw(w, h, modeWidth, modeHeight, fullscreen);
     // Leaving the table ends the entry the way Return would.
-    if (LeavePageByMainMenu(&TopScoresShown, w, h, mx, my) && NameEntryActive) CompleteNameEntry();
+    if (LeavePageByMainMenu(&TopScoresShown, frame, mx, my) && NameEntryActive) CompleteNameEntry();
   }
   if (TopScoresShown || OptionsShown || CreditsShown || HelpShown) return;
 
   for (size_t index = StartGameButton; index <= ExitButton; ++index) {
     const MenuButton& button = Buttons[index];
     float width = button.Width * s;
-    float top = (138 + 138 * float(index - StartGameButton)) * s;
+    float top = frame.Top + (138 + 138 * float(index - StartGameButton)) * s;
     bool hovered = false;
-    bool acted = DrawButton(button.Image, button.HighlightImage, w / 2 - width / 2, top, width, 69 * s, mx, my,
-                            &hovered);
+    bool acted = DrawButton(button.Image, button.HighlightImage, frame.CentreX() - width / 2, top, width, 69 * s, mx,
+                            my, &hovered);
     if (index == ExitButton)
       ExitHovered = hovered;
     else if (hovered)

@@ -9,6 +9,7 @@
 
 #include "game/OptionsScreen.h"
 #include "game/TopScores.h"
+#include "scene/ScreenFrame.h"
 #include "scene/ScreenImage.h"
 
 // What the overlay needs from the running game; the game controller
@@ -60,8 +61,9 @@ class MenuOverlay {
   // for a clean exit that a crash, a kill or a closed terminal never gives.
   void CompleteNameEntry();
 
-  // One overlay frame; the display mode and the fullscreen option are only
-  // handed on to the score table.
+  // One overlay frame, laid out in the screen's page frame (a 4:3 rectangle
+  // in the middle of a wider screen, see ScreenFrame); the display mode and
+  // the fullscreen option are only handed on to the score table.
   void Draw(float screenWidth, float screenHeight, float pointerX, float pointerY, float elapsed,
             unsigned modeWidth, unsigned modeHeight, bool fullscreen);
 
@@ -90,18 +92,18 @@ class MenuOverlay {
   float CursorTimer = 0;
 
  private:
-  void DrawMenu(float screenWidth, float screenHeight, float pointerX, float pointerY, unsigned modeWidth,
-                unsigned modeHeight, bool fullscreen);
+  void DrawMenu(float screenWidth, float screenHeight, const ScreenFrame& frame, float pointerX, float pointerY,
+                unsigned modeWidth, unsigned modeHeight, bool fullscreen);
   // Draws the pair at the rectangle, lit when under the pointer; true when
   // it acts on a pending click.
   bool DrawButton(ScreenImage* image, ScreenImage* highlight, float x, float y, float width, float height,
                   float pointerX, float pointerY, bool* hovered = nullptr);
-  bool DrawMainMenuButton(float screenWidth, float screenHeight, float pointerX, float pointerY);
+  bool DrawMainMenuButton(const ScreenFrame& frame, float pointerX, float pointerY);
   // The main-menu button of a page; a click on it shows the main menu in
   // the page's place. True when it was clicked.
-  bool LeavePageByMainMenu(BYTE* pageShown, float screenWidth, float screenHeight, float pointerX, float pointerY);
-  // The picture at its reference size, scaled, in the middle of the screen.
-  void DrawCentred(ScreenImage* image, float width, float height, float screenWidth, float screenHeight);
+  bool LeavePageByMainMenu(BYTE* pageShown, const ScreenFrame& frame, float pointerX, float pointerY);
+  // The picture at its reference size, scaled, in the middle of the frame.
+  void DrawCentred(ScreenImage* image, float width, float height, const ScreenFrame& frame);
   ScreenImage* MakePicture(const char* file, float width, float height, IDirect3DDevice8* device);
   template <typename Pass>
   void ForEachResource(Pass pass);

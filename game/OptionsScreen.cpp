@@ -1,5 +1,6 @@
 #include "game/OptionsScreen.h"
 
+#include "scene/ScreenFrame.h"
 #include "support/Settings.h"
 
 namespace {
@@ -84,10 +85,11 @@ HRESULT OptionsScreen::CreateDeviceResources(IDirect3DDevice8* device) {
     }
   }
 
-  // Any value that does not read as 0 (a missing key, an empty or
-  // non-numeric value all read as 0) turns the setting on.
+  // Each setting is 0 or 1: a larger number turns it on, a negative one
+  // off, and either is named once (a missing key, an empty or non-numeric
+  // value read as 0).
   for (size_t i = 0; i < kRowCount; ++i) {
-    Rows[i].State = ReadSettingInt(kSection, kRowLayouts[i].key, 0) != 0 ? 1 : 0;
+    Rows[i].State = ReadSettingIntInRange(kSection, kRowLayouts[i].key, 0, 0, 1);
     Flag(i) = BYTE(Rows[i].State);
     if (i == 1) VideoModeChanged = 1;
   }
@@ -122,21 +124,21 @@ HRESULT OptionsScreen::DestroyDeviceResources() {
   return S_OK;
 }
 
-void OptionsScreen::Draw(bool clicked, float screenWidth, float /*screenHeight*/, float pointerX, float pointerY) {
-  const float W = screenWidth;
-  const float s = W / kReferenceWidth;
-  const float centre = W / 2;
+void OptionsScreen::Draw(bool clicked, float screenWidth, float screenHeight, float pointerX, float pointerY) {
+  const ScreenFrame frame = ScreenFrame::ForPage(screenWidth, screenHeight);
+  const float s = frame.Scale(kReferenceWidth);
+  const float centre = frame.CentreX();
 
   if (TitleImage) {
     TitleImage->SetSize(kTitleWidth * s, kRowHeight * s);
-    TitleImage->SetPosition(centre - kTitleWidth / 2 * s, kTitleTop * s);
+    TitleImage->SetPosition(centre - kTitleWidth / 2 * s, frame.Top + kTitleTop * s);
     TitleImage->Draw();
   }
 
   for (size_t i = 0; i < Rows.size(); ++i) {
     OptionRow& row = Rows[i];
     const float w = float(row.Width) * s;
-    const float y = (kFirstRowTop + kRowPitch * float(i)) * s;
+    const float y = frame.Top + (kFirstRowTop + kRowPitch * float(i)) * s;
     // Strict on all four sides: a pointer exactly on an edge selects nothing.
     const bool underPointer =
         centre - w / 2 < pointerX && pointerX < centre + w / 2 && y < pointerY && pointerY < y + kRowHeight * s;

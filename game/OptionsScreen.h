@@ -38,8 +38,8 @@ class OptionsScreen {
   HRESULT ReleaseVolatileResources();
   HRESULT DestroyDeviceResources();
 
-  // Lays the page out on the screen width (reference width 1280), lights the
-  // row under the pointer and flips it when clicked. The height is unused.
+  // Lays the page out in the screen's page frame (reference width 1280; see
+  // ScreenFrame), lights the row under the pointer and flips it when clicked.
   void Draw(bool clicked, float screenWidth, float screenHeight, float pointerX, float pointerY);
 
   // Flags read by the rest of the game; the request bytes are cleared by

@@ -8,6 +8,8 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 class TextureFont;
 class ScreenImage;
@@ -47,12 +49,21 @@ class TopScores {
   // Backspace, letters and digits (virtual-key codes) edit the new name;
   // Return on an empty name makes it "someone".
   void OnNameKey(int key);
+  // The page on the reference screen 1280 x 1024, in the screen's page frame
+  // (see ScreenFrame). The display mode and the fullscreen option are those
+  // the game runs in; the table is laid out on the screen it is drawn on.
   void Draw(float screenWidth, float screenHeight, unsigned modeWidth, unsigned modeHeight, bool fullscreen);
   // Writes the first fifteen entries; the old file stays whole until the new
-  // one is complete. Every entry written reads back.
+  // one is complete. Every entry written reads back. Under the score file's
+  // lock the table on disk is read first and merged with this one, so that
+  // another copy of the game saving in the same folder loses nothing; a
+  // file that could not be read whole is kept aside before it is replaced.
   void Save();
   // Keeps only the fifteen best of the file's pairs, in the table's order.
   void Load();
+
+  // How long a save waits for another copy of the game to finish its own.
+  static constexpr DWORD LockWaitMilliseconds = 3000;
 
   int Rank = 0;
   bool Editing = false;
@@ -63,4 +74,19 @@ class TopScores {
   ScreenImage* RowImage = nullptr;
   ScreenImage* HeaderImage = nullptr;
   ScreenImage* TitleImage = nullptr;
+
+ private:
+  using EntryKey = std::pair<int, std::string>;
+  void MergeWithFile(const std::vector<std::pair<int, std::string>>& disk);
+  void Remember(const std::vector<std::pair<int, std::string>>& disk);
+  void RememberSaved();
+  static EntryKey WrittenAs(int score, const std::string& name);
+
+  // The entries this copy last read from the file or wrote to it, by score
+  // and name as written, with how often each was there.
+  std::map<EntryKey, int> KnownOnDisk;
+  // The edited entry as it was last written, while the player may still be
+  // changing its name.
+  bool EditedEntryWritten = false;
+  EntryKey EditedEntryWrittenAs;
 };

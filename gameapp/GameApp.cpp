@@ -9,6 +9,7 @@
 #include "game/GameController.h"
 #include "game/PlayerWeapons.h"
 #include "gameapp/ModeChoice.h"
+#include "scene/ScreenFrame.h"
 #include "sound/GameSound.h"
 #include "support/Settings.h"
 #include "support/WindowHolder.h"
@@ -28,6 +29,15 @@ DWORD FloatBits(float value) {
   DWORD bits = 0;
   std::memcpy(&bits, &value, sizeof bits);
   return bits;
+}
+
+// A splash or loading picture over the whole client area, at its own shape:
+// what it does not cover shows what is already there.
+void DrawPicture(ScreenImage* picture, float width, float height) {
+  const ScreenFrame frame = ScreenFrame::ForPicture(width, height, kPictureWidth, kPictureHeight);
+  picture->SetSize(frame.Width, frame.Height);
+  picture->SetPosition(frame.Left, frame.Top);
+  picture->Draw();
 }
 
 OptionsScreen* Options() {
@@ -229,16 +239,19 @@ HRESULT GameApp::Update() {
       CursorX = CenterX;
       CursorY = CenterY;
       ConfinePointer(false);
-      playWasHalted_ = true;
+      lookFromCentre_ = true;
     } else {
-      ConfinePointer(true);
-      if (playWasHalted_) {
-        // Play resumes: a move that came in since the last halted frame is
-        // measured from where the pointer was in the menus. The first
-        // running frame measures from the centre instead.
+      ConfinePointer(!away_);
+      if (away_) {
+        // The game goes on, the view stays: the pointer is another's.
+        MouseMoved = 0;
+      } else if (lookFromCentre_) {
+        // Play resumes, or the player is back: a move that came in since
+        // is measured from where the pointer was in the menus or while
+        // away. The first running frame measures from the centre instead.
         CenterCursor();
         MouseMoved = 0;
-        playWasHalted_ = false;
+        lookFromCentre_ = false;
       }
       MouseLookStep();
       GameController::Instance()->Update(FarPick, Window, CameraRotation, AspectRatio, ElapsedTime, Time);
@@ -287,10 +300,13 @@ HRESULT GameApp::Draw() {
   Device->SetRenderState(D3DRS_FOGENABLE, FALSE);
 
   if (FirstFrameDone == 0) {
+    // Nothing is cleared under a splash that fills the window; beside one
+    // that keeps its shape, black bars.
+    const ScreenFrame frame = ScreenFrame::ForPicture(width, height, kPictureWidth, kPictureHeight);
+    if (frame.Width < width || frame.Height < height)
+      Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
     if (SUCCEEDED(Device->BeginScene())) {
-      Splash->SetSize(kPictureWidth, kPictureHeight);
-      Splash->SetPosition(0, 0);
-      Splash->Draw();
+      DrawPicture(Splash, width, height);
       Device->EndScene();
     }
     return S_OK;
@@ -299,7 +315,7 @@ HRESULT GameApp::Draw() {
   Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, ClearColour, 1.0f, 0);
   if (FAILED(Device->BeginScene())) return S_OK;
   if (LoadingActive) {
-    LoadingImages[LoadingIndex]->Draw();
+    DrawPicture(LoadingImages[LoadingIndex], width, height);
   } else {
     GameController* game = GameController::Instance();
     PlayerWeapons* weapons = PlayerWeapons::Instance();

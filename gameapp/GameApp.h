@@ -90,6 +90,10 @@ class GameApp : public RenderApp {
   bool MenuReady() const;
 
   bool pointerConfined_ = false;
-  // Play stood still in the last frame (menus, pause, game over).
-  bool playWasHalted_ = true;
+  // The next running frame measures the pointer from the centre: play
+  // stood still (menus, pause, game over) or the player was away.
+  bool lookFromCentre_ = true;
+  // Another program has the focus, or the window is minimised: the
+  // pointer is not the game's to hold, and its travel turns nothing.
+  bool away_ = false;
 };

@@ -65,6 +65,16 @@ LRESULT GameApp::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM 
       break;
     }
 
+    case WM_ACTIVATEAPP:
+      // Away, the pointer is let go at once (a lost device steps no frame);
+      // back, the first frame measures from the centre.
+      away_ = wParam == FALSE;
+      if (away_) {
+        ConfinePointer(false);
+        lookFromCentre_ = true;
+      }
+      break;
+
     case WM_MOUSEWHEEL:
       if (!menu) break;
       if (int next = NextWeaponOnWheel(weapons)) weapons.RequestWeapon(next);
@@ -108,6 +118,11 @@ void GameApp::CenterCursor() {
   POINT centre = ClientCentre(Window);
   ClientToScreen(Window, &centre);
   SetCursorPos(centre.x, centre.y);
+  // A centre off the screen (a window larger than the screen or partly
+  // beyond it) leaves the pointer at the screen's edge: the next movement
+  // is measured from where it is, or every frame would swing the view.
+  POINT placed = centre;
+  if (GetCursorPos(&placed)) centre = placed;
   CenterX = float(centre.x);
   CenterY = float(centre.y);
   CursorX = CenterX;
@@ -115,17 +130,16 @@ void GameApp::CenterCursor() {
 }
 
 void GameApp::LookStraightAhead() {
-  POINT point = ClientCentre(Window);
+  const POINT point = ClientCentre(Window);
   Yaw = 0;
   Pitch = 0;
   BuildViewFromLook();
   PointerX = float(point.x);
   PointerY = float(point.y);
-  ClientToScreen(Window, &point);
-  // The next step sees the pointer at the centre and turns nothing.
+  // The next step sees the pointer where it was centred and turns nothing.
   MouseMoved = 1;
-  CursorX = float(point.x);
-  CursorY = float(point.y);
+  CursorX = CenterX;
+  CursorY = CenterY;
 }
 
 void GameApp::ResetMouseLook() {

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "support/FileFailure.h"
+
 const std::string ResourceBaseFolder = ".\\";
 const std::string ResourceExtensions[5] = {".x", ".tga", ".bmp", ".wav", ".top"};
 const std::string ResourceFolders[5] = {"Meshes\\", "Textures\\", "Textures\\", "Sound\\", ""};
@@ -35,7 +37,12 @@ std::string ResolveResourcePath(const std::string& name) {
     }
   stem = ResourceBaseFolder + stem;
 
-  // Image textures have a second chance as DirectDraw surfaces.
-  if (!CanOpen(stem + extension) && extension == ".tga") extension = ".dds";
+  // Image textures have a second chance as DirectDraw surfaces. Should the
+  // surface fail too, the picture asked for is the one named, with why.
+  if (!CanOpen(stem + extension) && extension == ".tga") {
+    const std::string whyNot = "cannot open: " + LastErrorText();
+    NoteDataFileFallback((stem + ".dds").c_str(), (stem + extension).c_str(), whyNot);
+    extension = ".dds";
+  }
   return stem + extension;
 }

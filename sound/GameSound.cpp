@@ -1,15 +1,14 @@
 #include "sound/GameSound.h"
 
-#include <cfloat>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "sound/SoundMixer.h"
 #include "sound/SoundPack.h"
+#include "sound/SoundPackSamples.h"
 #include "sound/SoundStream.h"
 #include "support/File.h"
 #include "support/Log.h"
@@ -56,6 +55,7 @@ std::string g_soundPath;
 std::vector<uint8_t> g_index;
 File g_data;
 DWORD g_dataSize = 0;
+SoundPackSamples g_packSamples;
 std::map<std::string, SoundId> g_ids;
 SoundId g_nextId = 1;
 std::map<int, SampleSlot> g_slots;
@@ -125,6 +125,18 @@ void SetSample3DMotion(const D3DVECTOR& position, const D3DVECTOR& velocity, con
   if (entry->Interface) entry->Interface->SetAllParameters(&entry->Parameters, DS3D_IMMEDIATE);
 }
 
+// A pack whose samples would hold more than its budget: its index has
+// variants over blocks that overlap. It goes on as a missing pack would;
+// the samples loaded before stay.
+void RefusePack(const char* name) {
+  ReportUnusableDataFile((g_soundPath + "hdr").c_str(),
+                         std::string("the variants of \"") + name + "\" cover blocks of " + g_soundPath +
+                             "rus that overlap, more than the " + std::to_string(g_packSamples.Budget() >> 20) +
+                             " MB of samples a pack of its size may hold; sound pack refused");
+  LogPrintf("Sound: Cannot open sound file\n");
+  g_packMissing = true;
+}
+
 int LoadSample(const char* name) {
   if (!g_initialised || !name) return 0;
   auto id = g_ids.try_emplace(name, g_nextId);
@@ -135,17 +147,26 @@ int LoadSample(const char* name) {
   LogPrintf("SOUND : Loading sample %s\n", name);
   SoundPackRecord record;
   if (FindSoundPackRecord(g_index.data(), g_index.size(), name, &record)) {
+    g_packSamples.BeginName(g_data, g_dataSize, record.First, record.Count);
     slot.Variants.assign(size_t(record.Count), nullptr);
+    bool damageReported = false;  // once: a name may list a million damaged variants
     for (int j = 0; j < record.Count; ++j) {
       int bytes = 0;
-      StaticSample* sample = LoadSoundPackSound(g_mixer, g_data, g_dataSize, record.First + j, &bytes);
-      if (!sample)
+      StaticSample* sample = nullptr;
+      if (!g_packSamples.Load(g_mixer, g_data, g_dataSize, j, &sample, &bytes)) {
+        RefusePack(name);
+        DeleteSoundPackVariants(g_mixer, slot.Variants);
+        break;
+      }
+      if (!sample && !damageReported) {
         ReportUnusableDataFile((g_soundPath + "rus").c_str(),
                                "sound " + std::to_string(record.First + j) + " (\"" + name + "\") is damaged or missing");
+        damageReported = true;
+      }
       slot.Variants[size_t(j)] = sample;
       LogPrintf("SOUND : [%d] %08x (size %d)\n", j, unsigned(uintptr_t(sample)), bytes);
-      if (j == 0 && Is3DName(name)) Make3DEntry(name);
     }
+    if (!slot.Variants.empty() && Is3DName(name)) Make3DEntry(name);
   }
   if (slot.Variants.empty()) {
     slot.State = SampleState::Failed;
@@ -155,6 +176,10 @@ int LoadSample(const char* name) {
   slot.State = SampleState::Loaded;
   return id.first->second;
 }
+
+// What a pack's samples may hold: a pack whose blocks do not overlap holds
+// at most its data file, and a sample's records a KB each.
+uint64_t PackBudget(uint64_t packBytes) { return (uint64_t(16) << 20) + 8 * packBytes; }
 
 // A size query that failed reads as an empty file.
 DWORD SizeOf(File& file) {
@@ -179,18 +204,12 @@ void LoadIndex(const std::string& name) {
   if (g_index.empty()) ReportUnusableDataFile(name.c_str(), "empty or unreadable");
 }
 
-float ReadMusicVolume() {
-  const std::string text = ReadSettingString("Sound", "music_volume", "0.5");
-  const double volume = std::atof(text.c_str());
-  if (!std::isfinite(volume) || std::fabs(volume) > FLT_MAX) return 0.5f;
-  return float(volume);
-}
-
 void OpenMusic() {
   std::string name = ReadSettingString("Sound", "music", kDefaultMusic);
   for (char& c : name)
     if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  g_musicVolume = ReadMusicVolume();
+  // Full volume at most: more would only clip.
+  g_musicVolume = ReadSettingFloatInRange("Sound", "music_volume", 0.5f, 0.0f, 1.0f);
   if (name.empty()) return;
   LogPrintf("Sound: Loading music %s\n", name.c_str());
   const size_t dot = name.rfind('.');
@@ -218,8 +237,8 @@ void InitSound() {
   if (g_initialised) return;
   g_soundPath = ReadSettingString("Sound", "path", kDefaultSoundPath);
   g_packMissing = false;
-  int channels = ReadSettingInt("Sound", "channel", 16);
-  channels = channels < 0 ? 0 : channels > kMaxChannels ? kMaxChannels : channels;
+  // One channel at least: the music plays on one.
+  const int channels = ReadSettingIntInRange("Sound", "channel", 16, 1, kMaxChannels);
   HWND window = WindowHolder::Instance ? WindowHolder::Instance->window : nullptr;
   if (!g_mixer.Init(window, channels)) {
     LogPrintf("Sound: Cannot initialize ZSound\n");
@@ -229,6 +248,7 @@ void InitSound() {
   LoadIndex(g_soundPath + "hdr");
   if (g_data.Open((g_soundPath + "rus").c_str(), 0)) {
     g_dataSize = SizeOf(g_data);
+    g_packSamples.Reset(PackBudget(g_index.size() + g_dataSize));
   } else {
     ReportUnusableDataFile((g_soundPath + "rus").c_str(), "cannot open: " + LastErrorText());
     LogPrintf("Sound: Cannot open sound file\n");
@@ -246,11 +266,9 @@ void ShutdownSound() {
   for (Sound3DEntry& entry : g_3dEntries) SAFE_RELEASE(entry.Interface);
   g_3dEntries.clear();
   g_3dIndex.clear();
-  for (auto& slot : g_slots) {
-    for (SoundObject* variant : slot.second.Variants) g_mixer.DeleteObject(variant);
-    slot.second.Variants.clear();
-  }
+  for (auto& slot : g_slots) DeleteSoundPackVariants(g_mixer, slot.second.Variants);
   g_slots.clear();
+  g_packSamples.Reset(0);
   g_ids.clear();
   g_mixer.DeleteObject(g_music);
   g_music = nullptr;

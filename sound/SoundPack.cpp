@@ -1,5 +1,6 @@
 #include "sound/SoundPack.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "sound/SoundMixer.h"
@@ -48,18 +49,44 @@ bool FindSoundPackRecord(const uint8_t* index, size_t size, const char* name, So
   return false;
 }
 
-StaticSample* LoadSoundPackSound(SoundMixer& mixer, File& data, DWORD dataSize, int64_t number, int* bytes) {
+std::vector<int32_t> ReadSoundPackTable(File& data, DWORD dataSize, int64_t first, int64_t count) {
+  std::vector<int32_t> entries;
+  const int64_t offset = 4 + 4 * first;
+  if (first < 0 || count < 0 || offset >= int64_t(dataSize) || offset > 0x7FFFFFFF) return entries;
+  const int64_t wanted = std::min<int64_t>(count + 1, (int64_t(dataSize) - offset) / 4);
+  std::vector<uint8_t> bytes(size_t(wanted) * 4);
+  if (wanted == 0 || data.Seek(LONG(offset), 0) != DWORD(offset)) return entries;
+  const DWORD got = data.Read(bytes.data(), DWORD(bytes.size()));
+  entries.resize(got / 4);
+  for (size_t i = 0; i < entries.size(); ++i) entries[i] = Int32At(bytes.data() + 4 * i);
+  return entries;
+}
+
+bool SoundPackBlockFits(int64_t start, int64_t end, DWORD dataSize) {
+  const int64_t size = end - start - kBlockHeader;
+  return start >= 0 && size >= DSBSIZE_MIN && size <= DSBSIZE_MAX && end <= int64_t(dataSize);
+}
+
+bool ReadSoundPackBlockAt(File& data, DWORD dataSize, int64_t start, int64_t end, SoundPackBlock* block) {
+  // The whole block, header and samples, must lie in the file.
+  int32_t header[3];
+  if (!SoundPackBlockFits(start, end, dataSize) || !ReadInts(data, start, header, 3, dataSize)) return false;
+  const int32_t rate = header[0], bits = header[1];
+  if ((bits != 8 && bits != 16) || rate < DSBFREQUENCY_MIN || rate > DSBFREQUENCY_MAX) return false;
+  *block = SoundPackBlock{start, end, rate, bits};
+  return true;
+}
+
+bool ReadSoundPackBlock(File& data, DWORD dataSize, int64_t number, SoundPackBlock* block, int* bytes) {
   *bytes = 0;
   int32_t range[2];
-  if (number < 0 || !ReadInts(data, 4 + 4 * number, range, 2, dataSize)) return nullptr;
-  const int64_t start = range[0], end = range[1];
-  const int64_t size = end - start - kBlockHeader;
-  *bytes = int(size);
-  // The whole block, header and samples, must lie in the file.
-  if (start < 0 || size < DSBSIZE_MIN || size > DSBSIZE_MAX || end > int64_t(dataSize)) return nullptr;
-  int32_t header[3];
-  if (!ReadInts(data, start, header, 3, dataSize)) return nullptr;
-  const int32_t rate = header[0], bits = header[1];
-  if ((bits != 8 && bits != 16) || rate < DSBFREQUENCY_MIN || rate > DSBFREQUENCY_MAX) return nullptr;
-  return mixer.CreateSampleFromFile(data, int(size), 1, bits, rate, 0);
+  if (number < 0 || !ReadInts(data, 4 + 4 * number, range, 2, dataSize)) return false;
+  *bytes = int(int64_t(range[1]) - range[0] - kBlockHeader);
+  return ReadSoundPackBlockAt(data, dataSize, range[0], range[1], block);
+}
+
+StaticSample* LoadSoundPackSound(SoundMixer& mixer, File& data, DWORD dataSize, int64_t number, int* bytes) {
+  SoundPackBlock block;
+  if (!ReadSoundPackBlock(data, dataSize, number, &block, bytes)) return nullptr;
+  return mixer.CreateSampleFromFile(data, block.Bytes(), 1, block.Bits, block.Rate, 0);
 }

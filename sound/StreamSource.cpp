@@ -2,9 +2,10 @@
 
 #include <climits>
 #include <cstring>
-#include <map>
 #include <new>
+#include <string>
 
+#include "sound/VorbisStreamCheck.h"
 #include "support/File.h"
 
 namespace {
@@ -74,35 +75,6 @@ int OggClose(void* source) {
 long OggTell(void* source) {
   const DWORD position = static_cast<File*>(source)->Tell();
   return position == kSeekFailed ? -1 : long(position);
-}
-
-// libogg corrupts its stream buffers (a memmove of a negative size) when a
-// page's number does not follow the one before it in its stream: a page
-// lost to a bad checksum, repeated or out of order. Such a file is refused
-// rather than decoded. Leaves the file at its start.
-bool PagesFollowEachOther(File* file) {
-  ogg_sync_state sync;
-  ogg_sync_init(&sync);
-  std::map<int, long> nextNumber;  // by stream serial number
-  bool ok = true;
-  for (bool end = false; ok && !end;) {
-    char* buffer = ogg_sync_buffer(&sync, 65536);
-    const DWORD got = buffer ? file->Read(buffer, 65536) : 0;
-    ogg_sync_wrote(&sync, long(got));
-    end = got == 0;
-    ogg_page page;
-    for (int result; ok && (result = ogg_sync_pageout(&sync, &page)) != 0;) {
-      if (result < 0) continue;  // bytes that are no page: passed over
-      const int serial = ogg_page_serialno(&page);
-      const long number = ogg_page_pageno(&page);
-      auto expected = nextNumber.find(serial);
-      if (expected != nextNumber.end() && number != expected->second) ok = false;
-      nextNumber[serial] = number + 1;
-    }
-  }
-  ogg_sync_clear(&sync);
-  file->Seek(0, 0);
-  return ok;
 }
 
 }  // namespace
@@ -203,7 +175,14 @@ bool OggVorbisSource::Open(const char* name) {
   if (SourceFile) return false;
   SourceFile = OpenFile(name);
   if (!SourceFile) return false;
-  if (!PagesFollowEachOther(SourceFile)) {
+  // Refused before the decoder sees it: a page lost, repeated or out of
+  // order (libogg corrupts its stream buffers on one: a memmove of a
+  // negative size), or headers that ask more of the decoder than a file
+  // of this size may.
+  const DWORD size = SourceFile->GetSize();
+  const std::string exceeded = VorbisCostExceeded(MeasureVorbisCost(*SourceFile), size == 0xFFFFFFFF ? 0 : size);
+  if (!exceeded.empty()) {
+    ReportUnusableDataFile(name, exceeded);
     Error = OV_EBADHEADER;
     return false;
   }

@@ -23,11 +23,25 @@ void FillFindData(const WIN32_FIND_DATAA& from, FindData* to) {
   if (AnsiToUtf8(to->Name, sizeof to->Name, from.cFileName, -1) <= 0) to->Name[0] = 0;
 }
 
+// Converts a UTF-8 name for the layer's file calls; false, with the last
+// error saying so, when it does not fit.
+bool ConvertName(const char* utf8Name, char* name, int size) {
+  if (!utf8Name) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  if (!Utf8ToAnsi(name, size, utf8Name, -1)) {
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool File::Open(const char* utf8Name, unsigned flags) {
   char name[kNameBuffer];
-  if (!utf8Name || !Utf8ToAnsi(name, sizeof name, utf8Name, -1)) {
+  if (!ConvertName(utf8Name, name, sizeof name)) {
     Handle = INVALID_HANDLE_VALUE;
     return false;
   }
@@ -144,14 +158,13 @@ int WriteFileAt(const char* utf8Name, DWORD offset, const void* data, DWORD byte
 
 bool MakeDirectory(const char* utf8Name) {
   char name[kNameBuffer];
-  if (!utf8Name || !Utf8ToAnsi(name, sizeof name, utf8Name, -1)) return false;
+  if (!ConvertName(utf8Name, name, sizeof name)) return false;
   return CreateDirectoryA(name, nullptr) != FALSE;
 }
 
 HANDLE FindFirst(const char* utf8Pattern, FindData* found) {
   char pattern[1040];
-  if (!utf8Pattern || !found || !Utf8ToAnsi(pattern, sizeof pattern, utf8Pattern, -1))
-    return INVALID_HANDLE_VALUE;
+  if (!found || !ConvertName(utf8Pattern, pattern, sizeof pattern)) return INVALID_HANDLE_VALUE;
   WIN32_FIND_DATAA data;
   HANDLE search = FindFirstFileA(pattern, &data);
   if (search != INVALID_HANDLE_VALUE) FillFindData(data, found);

@@ -244,4 +244,26 @@ TEST_F(Options, ARepeatedCreatePassKeepsOneSetOfRows) {
   EXPECT_EQ(Screen.MusicChanged, 1);
 }
 
+// Each setting is 0 or 1: a value beyond is brought into that range and
+// named once on standard error, however often the page reads its settings.
+TEST_F(Options, SettingsBeyondTheirRangeAreBroughtInAndNamedOnce) {
+  testing::internal::CaptureStderr();
+  Start("[Game]\nDifficulty=3\nResolution=99\nColorDepth=-1\nShadow=1\nFullscreen=0\nsound=-7\nmusic=12abc\n"
+        "invert=\n");
+  ASSERT_EQ(Screen.CreateDeviceResources(nullptr), S_OK);  // a new device reads them again
+  const std::string said = testing::internal::GetCapturedStderr();
+  const BYTE expected[8] = {1, 1, 0, 1, 0, 0, 1, 0};
+  for (int row = 0; row < 8; ++row) {
+    EXPECT_EQ(Flag(row), expected[row]) << kKeys[row];
+    EXPECT_EQ(Screen.Rows[row].State, expected[row]) << kKeys[row];
+  }
+  EXPECT_EQ(said,
+            "./tavrel.ini: [Game] Difficulty=3 is not a number from 0 to 1; 1 is used\n"
+            "./tavrel.ini: [Game] Resolution=99 is not a number from 0 to 1; 1 is used\n"
+            "./tavrel.ini: [Game] ColorDepth=-1 is not a number from 0 to 1; 0 is used\n"
+            "./tavrel.ini: [Game] sound=-7 is not a number from 0 to 1; 0 is used\n"
+            "./tavrel.ini: [Game] music=12abc is not a number from 0 to 1; 1 is used\n");
+  EXPECT_EQ(Get("tavrel.ini").find("Resolution=99"), 20u) << "the file is left as it is";
+}
+
 }  // namespace

@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 
 #include "scene/ResourcePath.h"
 #include "scene/ScreenImage.h"
 #include "scene/TextureCache.h"
+#include "tests/support/NotAFile.h"
+#include "tests/support/StubDevice.h"
 #include "tests/support/StubTexture.h"
 #include "tests/support/TempFolder.h"
 
@@ -40,6 +43,34 @@ TEST_F(ResourcePath, ResolvesByExtensionWithTheDdsFallback) {
   for (const Case& c : cases) EXPECT_EQ(ResolveResourcePath(c.name), c.resolved) << c.name;
   Put("Textures/a.x.tga", "x");
   EXPECT_EQ(ResolveResourcePath("A.X.TGA"), ".\\Textures\\a.x.tga");
+}
+
+// A picture that is missing under both names is named as the ".tga" the
+// data asked for, with why it could not be opened, not as the ".dds" tried
+// in its place; the loader's report of the fallback is that one line.
+TEST_F(ResourcePath, AMissingPictureIsNamedAsTheOneLookedFor) {
+  ASSERT_EQ(mkdir("Textures", 0755), 0);
+  ASSERT_EQ(mkfifo("Textures/piped.tga", 0644), 0);
+  stub::Device device;
+  struct Case {
+    const char* name;
+    const char* said;
+  } cases[] = {
+      {"Fur.tga", ": ./Textures/fur.tga: cannot open: The system cannot find the file specified. (tried "
+                  "./Textures/fur.dds in its place: cannot open: The system cannot find the file specified.)\n"},
+      {"piped.tga", ": ./Textures/piped.tga: cannot open: The name is a named pipe, not a file. (tried "
+                    "./Textures/piped.dds in its place: cannot open: The system cannot find the file specified.)\n"},
+  };
+  for (const Case& c : cases) {
+    testing::internal::CaptureStderr();
+    ReturnsAtOnce({"Textures/piped.tga"}, [&] {
+      EXPECT_EQ(CachedTexture(&device, c.name), nullptr);
+      EXPECT_EQ(CachedTexture(&device, c.name), nullptr);
+    }, c.name);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  }
 }
 
 TEST(TextureCacheTest, OneEntryPerKeyNullEntriesCountAndNothingIsCounted) {

@@ -224,13 +224,13 @@ TEST_F(GameSoundTest, SoundSettings) {
       {"unknown extension", PackSection("music=" + dir + "theme.mp3\r\n"), 16, false, 0},
       {"no extension", PackSection("music=" + dir + "theme\r\n"), 16, false, 0},
       {"missing file", PackSection("music=" + dir + "none.pcm\r\n"), 16, false, 0},
-      {"no channels", PackSection("channel=0\r\nmusic=" + dir + "theme.pcm\r\n"), 0, false, 0},
-      {"channels not a number", PackSection("channel=abc\r\n"), 0, false, 0},
+      {"no channels: one, for the music", PackSection("channel=0\r\nmusic=" + dir + "theme.pcm\r\n"), 1, false, 3162},
+      {"channels not a number", PackSection("channel=abc\r\n"), 1, false, 0},
       {"too many channels", PackSection("channel=99999999\r\n"), 256, false, 0},
       {"quarter volume", PackSection("music=" + dir + "theme.pcm\r\nmusic_volume=0.25\r\n"), 16, false, 1000},
       {"empty volume", PackSection("music=" + dir + "theme.pcm\r\nmusic_volume=\r\n"), 16, false, 0},
       {"volume not a number", PackSection("music=" + dir + "theme.pcm\r\nmusic_volume=abc\r\n"), 16, false, 0},
-      {"infinite volume", PackSection("music=" + dir + "theme.pcm\r\nmusic_volume=1e999\r\n"), 16, false, 3162},
+      {"infinite volume: full", PackSection("music=" + dir + "theme.pcm\r\nmusic_volume=1e999\r\n"), 16, false, 10000},
       {"nan volume", PackSection("music=" + dir + "theme.pcm\r\nmusic_volume=nan\r\n"), 16, false, 3162},
       {"pack path elsewhere", "[Sound]\r\npath=" + dir + "none.\r\nmusic=" + dir + "theme.pcm\r\n", 16, true, 3162},
   };
@@ -245,6 +245,34 @@ TEST_F(GameSoundTest, SoundSettings) {
     // Effects play whatever the music does, unless the pack is missing.
     PreloadSample("shot1");
     EXPECT_EQ(PlaySample("shot1", 0, 0), c.packMissing ? CO_E_NOTINITIALIZED : S_OK);
+    ShutdownSound();
+  }
+}
+
+// Channel counts and music volumes beyond their range are brought into it
+// and named once on standard error: no music lost for want of a channel,
+// none played louder than full.
+TEST_F(GameSoundTest, SoundSettingsBeyondTheirRangeAreNamed) {
+  struct Case {
+    const char* setting;
+    int channels;
+    int music;
+    const char* said;
+  } cases[] = {
+      {"channel=100000", 256, 3162, "[Sound] channel=100000 is not a number from 1 to 256; 256 is used"},
+      {"channel=-3", 1, 3162, "[Sound] channel=-3 is not a number from 1 to 256; 1 is used"},
+      {"music_volume=5", 16, 10000, "[Sound] music_volume=5 is not a number from 0 to 1; 1 is used"},
+      {"music_volume=-3", 16, 0, "[Sound] music_volume=-3 is not a number from 0 to 1; 0 is used"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting);
+    testing::internal::CaptureStderr();
+    Start(PackSection("music=" + folder + "/theme.pcm\r\n" + c.setting + "\r\n"));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, folder + "/tavrel.ini: " + c.said + "\n");
+    EXPECT_EQ(SoundMixer::Instance->ChannelCount(), c.channels);
+    PlayMusic();
+    EXPECT_NEAR(Render(10)[5], c.music, 1);
     ShutdownSound();
   }
 }

@@ -15,6 +15,7 @@
 #include "sound/SoundMixer.h"
 #include "support/File.h"
 #include "tests/support/ManualSoundOutput.h"
+#include "tests/support/PcmSoundBuffer.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -139,12 +140,7 @@ class SoundPackData : public ::testing::Test {
   Bytes Contents(StaticSample* sample, WAVEFORMATEX* format) {
     IDirectSoundBuffer* buffer = sample->GetBuffers()[0];
     buffer->GetFormat(format, sizeof(*format), nullptr);
-    void *p1, *p2;
-    DWORD n1, n2;
-    buffer->Lock(0, 0, &p1, &n1, &p2, &n2, DSBLOCK_ENTIREBUFFER);
-    Bytes bytes(static_cast<uint8_t*>(p1), static_cast<uint8_t*>(p1) + n1);
-    buffer->Unlock(p1, n1, p2, n2);
-    return bytes;
+    return BufferBytes(buffer);
   }
 
   TempFolder folder;

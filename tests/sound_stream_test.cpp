@@ -6,7 +6,6 @@
 #include <dsound_mix.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
-#include <vorbis/vorbisenc.h>
 
 #include <cmath>
 #include <cstdio>
@@ -17,6 +16,7 @@
 
 #include "sound/SoundMixer.h"
 #include "sound/SoundStream.h"
+#include "tests/support/EncodedOgg.h"
 #include "tests/support/FakeSoundClock.h"
 #include "tests/support/ManualSoundOutput.h"
 #include "tests/support/TempFolder.h"
@@ -59,54 +59,6 @@ Bytes Wave(int channels, int rate, int bits, uint32_t dataBytes, int tag = 1, in
   Put32(b, dataBytes);
   for (uint32_t i = 0; i < dataBytes; ++i) b.push_back(uint8_t(i * 7 + 1));
   return b;
-}
-
-// A stereo Ogg Vorbis file of a sine, encoded here with libvorbisenc.
-Bytes EncodeOgg(int channels, int rate, int frames) {
-  Bytes out;
-  vorbis_info info;
-  vorbis_info_init(&info);
-  EXPECT_EQ(vorbis_encode_init_vbr(&info, channels, rate, 0.4f), 0);
-  vorbis_comment comment;
-  vorbis_comment_init(&comment);
-  vorbis_dsp_state dsp;
-  vorbis_analysis_init(&dsp, &info);
-  vorbis_block block;
-  vorbis_block_init(&dsp, &block);
-  ogg_stream_state stream;
-  ogg_stream_init(&stream, 1);
-  ogg_packet header, headerComment, headerCode;
-  vorbis_analysis_headerout(&dsp, &comment, &header, &headerComment, &headerCode);
-  ogg_stream_packetin(&stream, &header);
-  ogg_stream_packetin(&stream, &headerComment);
-  ogg_stream_packetin(&stream, &headerCode);
-  ogg_page page;
-  auto writePage = [&] {
-    out.insert(out.end(), page.header, page.header + page.header_len);
-    out.insert(out.end(), page.body, page.body + page.body_len);
-  };
-  while (ogg_stream_flush(&stream, &page)) writePage();
-  float** buffer = vorbis_analysis_buffer(&dsp, frames);
-  for (int i = 0; i < frames; ++i)
-    for (int c = 0; c < channels; ++c) buffer[c][i] = 0.5f * std::sin(float(i) * (0.06f + 0.02f * float(c)));
-  vorbis_analysis_wrote(&dsp, frames);
-  vorbis_analysis_wrote(&dsp, 0);
-  ogg_packet packet;
-  while (vorbis_analysis_blockout(&dsp, &block) == 1) {
-    vorbis_analysis(&block, nullptr);
-    vorbis_bitrate_addblock(&block);
-    while (vorbis_bitrate_flushpacket(&dsp, &packet)) {
-      ogg_stream_packetin(&stream, &packet);
-      while (ogg_stream_pageout(&stream, &page)) writePage();
-    }
-  }
-  while (ogg_stream_flush(&stream, &page)) writePage();
-  ogg_stream_clear(&stream);
-  vorbis_block_clear(&block);
-  vorbis_dsp_clear(&dsp);
-  vorbis_comment_clear(&comment);
-  vorbis_info_clear(&info);
-  return out;
 }
 
 int OpenDescriptors() {

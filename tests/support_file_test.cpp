@@ -76,11 +76,18 @@ TEST_F(FileTest, NamesThatDoNotFitAreRefused) {
   EXPECT_TRUE(file.Open(name.c_str(), FileOpenFlags::Create)) << "255 characters fit";
   file.Close();
   name += 'n';
+  SetLastError(ERROR_SUCCESS);
   EXPECT_FALSE(file.Open(name.c_str(), FileOpenFlags::Create));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_FILENAME_EXCED_RANGE)) << "the reason is the name's length";
   std::string wide;
   for (int i = 0; i < 100; ++i) wide += "\xE2\x82\xAC";  // 100 characters, 300 bytes
+  SetLastError(ERROR_SUCCESS);
   EXPECT_FALSE(file.Open(wide.c_str(), FileOpenFlags::Create)) << "converted, it does not fit 256 bytes";
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_FILENAME_EXCED_RANGE));
   EXPECT_FALSE(file.IsOpen());
+  SetLastError(ERROR_SUCCESS);
+  EXPECT_FALSE(MakeDirectory(name.c_str()));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_FILENAME_EXCED_RANGE));
 }
 
 TEST_F(FileTest, LinesAndFormattedText) {

@@ -1,15 +1,22 @@
 // Win32 file calls on the host: path mapping, return conventions, searches.
 #include <windows.h>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <string>
 #include <thread>
 
+#include "platform/win32/WholeFile.h"
+#include "tests/support/LinkedFile.h"
+#include "tests/support/NotAFile.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -134,7 +141,8 @@ TEST_F(FileCalls, FailuresKeepTheirReason) {
   EXPECT_EQ(text(), "The system cannot find the file specified.\r\n");
   ASSERT_EQ(mkdir("folder", 0755), 0);
   EXPECT_EQ(CreateFileA("folder", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
-  EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_DIRECTORY_NOT_SUPPORTED));
+  EXPECT_EQ(text(), "An operation is not supported on a directory.\r\n");
   HANDLE full = CreateFileA("/dev/full", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   if (full != INVALID_HANDLE_VALUE) {  // a full disk
     DWORD done;
@@ -144,7 +152,14 @@ TEST_F(FileCalls, FailuresKeepTheirReason) {
   }
   std::ofstream("a.txt") << "a";
   EXPECT_FALSE(MoveFileExA("a.txt", "folder", MOVEFILE_REPLACE_EXISTING));
-  EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_DIRECTORY_NOT_SUPPORTED));
+  EXPECT_EQ(CreateFileA("", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(text(), "The system cannot find the path specified.\r\n");
+  EXPECT_EQ(CreateFileA("a.txt", GENERIC_READ, 0, nullptr, 99, 0, nullptr), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(text(), "The parameter is incorrect.\r\n");
+  EXPECT_EQ(CreateFileA(std::string(5000, 'n').c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+            INVALID_HANDLE_VALUE);
+  EXPECT_EQ(text(), "The filename or extension is too long.\r\n");
   char small[8];
   EXPECT_EQ(FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, ERROR_DISK_FULL, 0, small, sizeof small, nullptr), 0u);
   EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
@@ -193,6 +208,203 @@ TEST_F(FileCalls, MoveReplacesOnlyWhenAsked) {
   ASSERT_TRUE(CreateDirectoryA("folder", nullptr));
   EXPECT_FALSE(MoveFileExA("other.txt", "folder", MOVEFILE_REPLACE_EXISTING)) << "a folder is not replaced";
   EXPECT_EQ(Get("other.txt"), "new");
+}
+
+std::string SystemText(DWORD code) {
+  char buffer[256];
+  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, buffer,
+                                sizeof buffer, nullptr);
+  return std::string(buffer, length);
+}
+
+mode_t TypeOf(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0 ? info.st_mode & S_IFMT : 0;
+}
+
+// Whatever the access and disposition, a name that leads to no regular file
+// is refused at once, says what it is, and is left as it was; the whole-file
+// reader refuses it the same way. A link to a regular file is followed.
+TEST_F(FileCalls, OnlyRegularFilesOpen) {
+  struct Access {
+    const char* what;
+    DWORD access, disposition;
+  } accesses[] = {{"read", GENERIC_READ, OPEN_EXISTING},
+                  {"create", GENERIC_WRITE, CREATE_ALWAYS},
+                  {"read and write", GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS},
+                  {"truncate", GENERIC_WRITE, TRUNCATE_EXISTING}};
+  for (const MadeNotAFile& made : MakeEachNotAFile("item")) {
+    SCOPED_TRACE(made.kind.kind);
+    const std::string& name = made.name;
+    for (const Access& a : accesses) {
+      HANDLE handle = nullptr;
+      DWORD error = 0;
+      ReturnsAtOnce({name}, [&] {
+        handle = CreateFileA(name.c_str(), a.access, 0, nullptr, a.disposition, 0, nullptr);
+        error = GetLastError();
+      }, a.what);
+      EXPECT_EQ(handle, INVALID_HANDLE_VALUE) << a.what;
+      if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+      EXPECT_EQ(error, DWORD(made.kind.code)) << a.what;
+    }
+    std::vector<uint8_t> bytes;
+    bool read = true;
+    DWORD error = 0;
+    ReturnsAtOnce({name}, [&] {
+      read = win32::ReadWholeFile(name.c_str(), bytes);
+      error = GetLastError();  // the calling thread's
+    }, "whole file");
+    EXPECT_FALSE(read);
+    EXPECT_EQ(error, DWORD(made.kind.code));
+    ExpectUnchanged(made);
+  }
+  const std::pair<DWORD, const char*> texts[] = {
+      {ERROR_DIRECTORY_NOT_SUPPORTED, "An operation is not supported on a directory.\r\n"},
+      {ERROR_FILE_IS_PIPE, "The name is a named pipe, not a file.\r\n"},
+      {ERROR_FILE_IS_DEVICE, "The name is a device, not a file.\r\n"},
+      {ERROR_FILE_IS_SOCKET, "The name is a socket, not a file.\r\n"},
+      {ERROR_FILE_TOO_LARGE_TO_READ, "The file is too large to be read whole.\r\n"},
+      {ERROR_LOCK_VIOLATION,
+       "The process cannot access the file because another process has locked a portion of the file.\r\n"}};
+  for (const auto& [code, text] : texts) EXPECT_EQ(SystemText(code), text);
+
+  Put("real.txt", "real");
+  ASSERT_EQ(symlink("real.txt", "link.txt"), 0);
+  HANDLE linked = CreateFileA("link.txt", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(linked, INVALID_HANDLE_VALUE);
+  char buffer[8] = {};
+  DWORD done = 0;
+  EXPECT_TRUE(ReadFile(linked, buffer, sizeof buffer, &done, nullptr));
+  EXPECT_EQ(std::string(buffer, done), "real");
+  CloseHandle(linked);
+}
+
+// Every whole-file read has its limit: a file beyond it is refused from its
+// size, before anything is read, and says why.
+TEST_F(FileCalls, WholeFileReadsStopAtTheirLimit) {
+  Put("five", "12345");
+  std::vector<uint8_t> bytes;
+  EXPECT_TRUE(win32::ReadWholeFile("five", bytes, 5));
+  EXPECT_EQ(bytes.size(), 5u);
+  EXPECT_FALSE(win32::ReadWholeFile("five", bytes, 4));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_TOO_LARGE_TO_READ));
+  EXPECT_TRUE(bytes.empty());
+  Put("empty", "");
+  EXPECT_TRUE(win32::ReadWholeFile("empty", bytes, 0));
+  // A sparse file a byte beyond the default limit: no memory is spent on it.
+  int fd = open("huge", O_CREAT | O_WRONLY, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, off_t(win32::kWholeFileLimit) + 1), 0);
+  close(fd);
+  EXPECT_FALSE(win32::ReadWholeFile("huge", bytes));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_TOO_LARGE_TO_READ));
+  EXPECT_EQ(bytes.capacity(), 0u);
+}
+
+// A lock belongs to its handle: another handle, in this process or another,
+// cannot take the range until it is unlocked or the holder is gone, and a
+// lock file left by a process that died holds nothing.
+TEST_F(FileCalls, LocksBelongToTheirHandle) {
+  auto openRw = [] {
+    return CreateFileA("lock", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                       OPEN_ALWAYS, 0, nullptr);
+  };
+  HANDLE first = openRw(), second = openRw();
+  ASSERT_NE(first, INVALID_HANDLE_VALUE);
+  ASSERT_NE(second, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(LockFile(first, 0, 0, 1, 0));
+  EXPECT_FALSE(LockFile(second, 0, 0, 1, 0));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_LOCK_VIOLATION));
+  EXPECT_TRUE(LockFile(second, 1, 0, 1, 0)) << "another range is free";
+  EXPECT_TRUE(UnlockFile(first, 0, 0, 1, 0));
+  EXPECT_TRUE(LockFile(second, 0, 0, 1, 0));
+  EXPECT_TRUE(CloseHandle(second));
+  EXPECT_TRUE(LockFile(first, 0, 0, 1, 0)) << "closing the holder's handle releases its locks";
+  EXPECT_TRUE(CloseHandle(first));
+  HANDLE readOnly = CreateFileA("lock", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_FALSE(LockFile(readOnly, 0, 0, 1, 0));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+  CloseHandle(readOnly);
+
+  // Another process holds the lock, then is killed.
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    HANDLE held = openRw();
+    char said = LockFile(held, 0, 0, 1, 0) ? 'y' : 'n';
+    if (write(ready[1], &said, 1) != 1) _exit(1);
+    pause();
+    _exit(0);
+  }
+  char said = 0;
+  ASSERT_EQ(read(ready[0], &said, 1), 1);
+  EXPECT_EQ(said, 'y');
+  HANDLE mine = openRw();
+  EXPECT_FALSE(LockFile(mine, 0, 0, 1, 0));
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  EXPECT_TRUE(LockFile(mine, 0, 0, 1, 0)) << "the lock went with its process";
+  CloseHandle(mine);
+  close(ready[0]);
+  close(ready[1]);
+}
+
+// A replaced file keeps its identity: a link stays a link and the file it
+// leads to gets the contents, with its own mode; a backup holds the old
+// contents. What is no regular file is not replaced.
+TEST_F(FileCalls, ReplaceKeepsTheLinkAndTheMode) {
+  ASSERT_EQ(mkdir("elsewhere", 0755), 0);
+  MakeLinkedFile("table", "elsewhere/table", "old", 0640);
+  Put("table.new", "new");
+  ASSERT_EQ(chmod("table.new", 0600), 0);
+  EXPECT_TRUE(ReplaceFileA("table", "table.new", "table.old", REPLACEFILE_WRITE_THROUGH, nullptr, nullptr));
+  ExpectLinkedFile("table", "elsewhere/table", "new", 0640);
+  EXPECT_EQ(Get("table.old"), "old");
+  EXPECT_EQ(TypeOf("table.new"), 0u) << "the replacement is gone";
+
+  Put("table.new", "newer");
+  EXPECT_FALSE(ReplaceFileA("missing", "table.new", nullptr, 0, nullptr, nullptr));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+  for (const MadeNotAFile& made : MakeEachNotAFile("item")) {
+    SCOPED_TRACE(made.kind.kind);
+    EXPECT_FALSE(ReplaceFileA(made.name.c_str(), "table.new", nullptr, 0, nullptr, nullptr));
+    EXPECT_EQ(GetLastError(), DWORD(made.kind.code));
+    ExpectUnchanged(made);
+    EXPECT_EQ(Get("table.new"), "newer");
+  }
+
+  // A link to a file on another file system: its contents are copied over.
+  struct stat here, shm;
+  if (stat(".", &here) == 0 && stat("/dev/shm", &shm) == 0 && here.st_dev != shm.st_dev) {
+    char pattern[] = "/dev/shm/pelmora_table_XXXXXX";
+    int fd = mkstemp(pattern);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "far", 3), 3);
+    fchmod(fd, 0604);
+    close(fd);
+    ASSERT_EQ(symlink(pattern, "far"), 0);
+    EXPECT_TRUE(ReplaceFileA("far", "table.new", nullptr, 0, nullptr, nullptr));
+    ExpectLinkedFile("far", pattern, "newer", 0604);
+    EXPECT_EQ(TypeOf("table.new"), 0u);
+    unlink(pattern);
+  }
+}
+
+// A name handed out in place of another that could not be opened is
+// reported under the name looked for, once.
+TEST_F(FileCalls, AFallbackIsNamedAsTheFileLookedFor) {
+  testing::internal::CaptureStderr();
+  NoteDataFileFallback("Textures\\fallback_fur.dds", "Textures\\fallback_fur.tga", "cannot open: why");
+  ReportUnusableDataFile("Textures\\fallback_fur.dds", "cannot open: its own reason");
+  ReportUnusableDataFile("Textures\\fallback_fur.dds", "cannot open: its own reason");
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find(": Textures/fallback_fur.tga: cannot open: why (tried Textures/fallback_fur.dds in its place: "
+                      "cannot open: its own reason)\n"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 }
 
 TEST(Mutex, RecursiveOwnershipAndTimeout) {

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "platform/win32/Profile.h"
+#include "tests/support/LinkedFile.h"
+#include "tests/support/NotAFile.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -289,6 +291,40 @@ TEST_F(Profile, AnOversizedFileIsDamagedAndSaysSoOnce) {
   EXPECT_NE(said.find("big.ini"), std::string::npos) << said;
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
   EXPECT_EQ(Get("big.ini"), text) << "the damaged file is left as it was";
+}
+
+// A settings name that leads to no regular file reads as a missing file,
+// at once, and is never written: the write fails saying what it is, and
+// the name stays what it was.
+TEST_F(Profile, NamesThatAreNoFileReadAsMissingAndAreNotWritten) {
+  for (const MadeNotAFile& made : MakeEachNotAFile("item", ".ini")) {
+    SCOPED_TRACE(made.kind.kind);
+    const std::string& name = made.name;
+    UINT number = 0;
+    std::string text;
+    BOOL written = TRUE;
+    DWORD error = 0;
+    ReturnsAtOnce({name}, [&] {
+      number = GetPrivateProfileIntA("Game", "Difficulty", 7, name.c_str());
+      text = Read("Game", "Difficulty", "def", name.c_str());
+      written = WritePrivateProfileStringA("Game", "Difficulty", "1", name.c_str());
+      error = GetLastError();
+    }, "settings");
+    EXPECT_EQ(number, 7u);
+    EXPECT_EQ(text, "def");
+    EXPECT_FALSE(written);
+    EXPECT_EQ(error, DWORD(made.kind.code));
+    ExpectUnchanged(made);
+  }
+}
+
+// Written through a link, the settings file keeps the link, and the file it
+// leads to keeps its mode.
+TEST_F(Profile, WritesThroughALinkKeepingItAndTheMode) {
+  ASSERT_EQ(mkdir("shared", 0755), 0);
+  MakeLinkedFile("game.ini", "shared/game.ini", "[Game]\nsound=0\n", 0604);
+  ASSERT_TRUE(WritePrivateProfileStringA("Game", "sound", "1", "game.ini"));
+  ExpectLinkedFile("game.ini", "shared/game.ini", "[Game]\nsound=1\n", 0604);
 }
 
 }  // namespace

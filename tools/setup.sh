@@ -6,7 +6,7 @@ PELMORA_PACKAGES=(
   libvorbis-dev libstb-dev zlib1g-dev
   libfreetype-dev libfontconfig-dev fonts-comic-neue fonts-dejavu-core
   googletest libgtest-dev libgmock-dev libbenchmark-dev libassimp-dev valgrind
-  xvfb xauth xdotool imagemagick
+  xvfb xauth xdotool imagemagick openbox
 )
 
 pelmora_install_packages() {

@@ -11,6 +11,8 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
+
 namespace win32 {
 
 namespace {
@@ -68,6 +70,29 @@ POINT GlobalPointer() {
   int x = 0, y = 0;
   SDL_GetGlobalMouseState(&x, &y);
   return {x, y};
+}
+
+// The screen in screen coordinates: a shown mode's pixels, else every
+// display of the desktop. No cursor position lies outside it.
+RECT ScreenRect() {
+  if (const Window* shown = ModeWindow()) return {0, 0, shown->modeWidth, shown->modeHeight};
+  RECT screen = {0, 0, 0, 0};
+  bool any = false;
+  for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+    SDL_Rect display;
+    if (SDL_GetDisplayBounds(i, &display) != 0 || display.w <= 0 || display.h <= 0) continue;
+    const RECT r = {display.x, display.y, display.x + display.w, display.y + display.h};
+    if (!any) {
+      screen = r;
+      any = true;
+      continue;
+    }
+    screen.left = std::min(screen.left, r.left);
+    screen.top = std::min(screen.top, r.top);
+    screen.right = std::max(screen.right, r.right);
+    screen.bottom = std::max(screen.bottom, r.bottom);
+  }
+  return screen;
 }
 
 // The window shows a display mode on a picture of another size.
@@ -156,14 +181,13 @@ BOOL GetCursorPos(LPPOINT point) {
 
 BOOL SetCursorPos(int x, int y) {
   CursorState& state = State();
-  if (state.clipped) {
-    // Like every cursor movement, a warp stays inside the clip rectangle.
-    if (x < state.clip.left) x = state.clip.left;
-    if (x >= state.clip.right) x = state.clip.right - 1;
-    if (y < state.clip.top) y = state.clip.top;
-    if (y >= state.clip.bottom) y = state.clip.bottom - 1;
-  }
   if (!EnsureVideo()) return FALSE;
+  // Like every cursor movement, a warp stays on the screen and inside the
+  // clip rectangle (which lies on the screen): a point beyond it is not
+  // where a warp could take the pointer, and no evidence of warps refused.
+  const POINT kept = KeepPointerWithin({x, y}, state.clipped ? state.clip : ScreenRect());
+  x = kept.x;
+  y = kept.y;
   Window* window = WindowAt(x, y);
   if (!window) {
     const POINT desktop = ScreenToDesktop({x, y});
@@ -229,6 +253,14 @@ BOOL ClipCursor(const RECT* rect) {
   if (rect->right <= rect->left || rect->bottom <= rect->top) return FALSE;
   state.clipped = true;
   state.clip = *rect;
+  // The cursor cannot leave the screen: the rectangle is the part of it on
+  // the screen, as GetClipCursor then reports (a window larger than the
+  // screen keeps the cursor on its visible part).
+  const RECT screen = EnsureVideo() ? ScreenRect() : RECT{0, 0, 0, 0};
+  const RECT onScreen = {std::max(rect->left, screen.left), std::max(rect->top, screen.top),
+                         std::min(rect->right, screen.right), std::min(rect->bottom, screen.bottom)};
+  if (onScreen.right > onScreen.left && onScreen.bottom > onScreen.top) state.clip = onScreen;
+  rect = &state.clip;
   // SDL confines the pointer to a rectangle of one window: the window under
   // the rectangle's centre, within its client area.
   Window* window = WindowAt((rect->left + rect->right) / 2, (rect->top + rect->bottom) / 2);

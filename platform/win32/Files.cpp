@@ -19,6 +19,7 @@
 
 #include "IgnoreCase.h"
 #include "LastError.h"
+#include "RegularFile.h"
 
 namespace {
 
@@ -163,8 +164,11 @@ std::string MapWindowsPath(const char* path) {
 
 HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
                    DWORD disposition, DWORD flagsAndAttributes, HANDLE templateFile) {
-  if (!name || !*name) return INVALID_HANDLE_VALUE;
-  int flags = O_CLOEXEC;
+  if (!name || !*name) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+  int flags = 0;
   bool reads = access & GENERIC_READ, writes = access & GENERIC_WRITE;
   flags |= reads && writes ? O_RDWR : writes ? O_WRONLY : O_RDONLY;
   switch (disposition) {
@@ -173,23 +177,18 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES
     case OPEN_EXISTING: break;
     case OPEN_ALWAYS: flags |= O_CREAT; break;
     case TRUNCATE_EXISTING:
-      if (!writes) return INVALID_HANDLE_VALUE;
+      if (!writes) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+      }
       flags |= O_TRUNC;
       break;
-    default: return INVALID_HANDLE_VALUE;
+    default: SetLastError(ERROR_INVALID_PARAMETER); return INVALID_HANDLE_VALUE;
   }
-  std::string path = MapWindowsPath(name);
-  int fd = open(path.c_str(), flags, 0666);
-  if (fd < 0) {
-    win32::KeepErrno(errno);
-    return INVALID_HANDLE_VALUE;
-  }
-  struct stat info;
-  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {  // folders are not files
-    close(fd);
-    win32::KeepErrno(EISDIR);
-    return INVALID_HANDLE_VALUE;
-  }
+  // Only regular files: a pipe or a device would block the open or the
+  // reads for ever, or never end.
+  int fd = win32::OpenRegularFile(MapWindowsPath(name), flags, 0666);
+  if (fd < 0) return INVALID_HANDLE_VALUE;
   auto* file = new FileObject;
   file->fd = fd;
   return Register(file);
@@ -260,8 +259,18 @@ DWORD SetFilePointer(HANDLE handle, LONG distance, PLONG distanceHigh, DWORD met
 DWORD GetFileSize(HANDLE handle, LPDWORD sizeHigh) {
   FileObject* file = Lookup<FileObject>(handle);
   struct stat info;
-  if (!file || fstat(file->fd, &info) != 0) return INVALID_FILE_SIZE;
+  if (!file) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return INVALID_FILE_SIZE;
+  }
+  if (fstat(file->fd, &info) != 0) {
+    win32::KeepErrno(errno);
+    return INVALID_FILE_SIZE;
+  }
   if (sizeHigh) *sizeHigh = DWORD(uint64_t(info.st_size) >> 32);
+  // A size whose low part equals the failure value is told apart by the
+  // last error, as on Windows.
+  if (DWORD(info.st_size) == INVALID_FILE_SIZE) SetLastError(ERROR_SUCCESS);
   return DWORD(info.st_size);
 }
 
@@ -295,11 +304,60 @@ BOOL CloseHandle(HANDLE handle) {
   return TRUE;
 }
 
+namespace {
+
+// Windows' byte-range locks on POSIX: locks of the open file description
+// (as Windows' belong to the handle), so that two handles conflict even in
+// one process and closing one handle never drops another's lock.
+BOOL SetLock(HANDLE handle, short type, DWORD offsetLow, DWORD offsetHigh, DWORD bytesLow, DWORD bytesHigh) {
+  FileObject* file = Lookup<FileObject>(handle);
+  if (!file) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  const uint64_t offset = (uint64_t(offsetHigh) << 32) | offsetLow;
+  const uint64_t bytes = (uint64_t(bytesHigh) << 32) | bytesLow;
+  if (bytes == 0) return TRUE;  // an empty range locks nothing
+  if (offset > uint64_t(INT64_MAX) || bytes > uint64_t(INT64_MAX) - offset) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  struct flock range = {};
+  range.l_type = type;
+  range.l_whence = SEEK_SET;
+  range.l_start = off_t(offset);
+  range.l_len = off_t(bytes);
+  if (fcntl(file->fd, F_OFD_SETLK, &range) == 0) return TRUE;
+  if (errno == EAGAIN || errno == EACCES)
+    SetLastError(ERROR_LOCK_VIOLATION);
+  else if (errno == EBADF)  // a write lock on a handle opened for reading only
+    SetLastError(ERROR_ACCESS_DENIED);
+  else
+    win32::KeepErrno(errno);
+  return FALSE;
+}
+
+}  // namespace
+
+BOOL LockFile(HANDLE file, DWORD offsetLow, DWORD offsetHigh, DWORD bytesLow, DWORD bytesHigh) {
+  return SetLock(file, F_WRLCK, offsetLow, offsetHigh, bytesLow, bytesHigh);
+}
+
+BOOL UnlockFile(HANDLE file, DWORD offsetLow, DWORD offsetHigh, DWORD bytesLow, DWORD bytesHigh) {
+  return SetLock(file, F_UNLCK, offsetLow, offsetHigh, bytesLow, bytesHigh);
+}
+
+DWORD GetCurrentProcessId() { return DWORD(getpid()); }
+
 BOOL DeleteFileA(LPCSTR name) {
   if (!name) return FALSE;
   std::string path = MapWindowsPath(name);
   struct stat info;
-  if (lstat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode) || unlink(path.c_str()) != 0) {
+  if (lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    SetLastError(ERROR_ACCESS_DENIED);  // as Windows answers for a folder
+    return FALSE;
+  }
+  if (lstat(path.c_str(), &info) != 0 || unlink(path.c_str()) != 0) {
     win32::KeepErrno(errno);
     return FALSE;
   }
@@ -345,13 +403,25 @@ BOOL MoveFileExA(LPCSTR existingName, LPCSTR newName, DWORD flags) {
 }
 
 BOOL CreateDirectoryA(LPCSTR name, LPSECURITY_ATTRIBUTES) {
-  if (!name) return FALSE;
-  return mkdir(MapWindowsPath(name).c_str(), 0777) == 0;
+  if (!name) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return FALSE;
+  }
+  if (mkdir(MapWindowsPath(name).c_str(), 0777) == 0) return TRUE;
+  win32::KeepErrno(errno);
+  return FALSE;
 }
 
 DWORD GetFileAttributesA(LPCSTR name) {
   struct stat info;
-  if (!name || stat(MapWindowsPath(name).c_str(), &info) != 0) return INVALID_FILE_ATTRIBUTES;
+  if (!name) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  if (stat(MapWindowsPath(name).c_str(), &info) != 0) {
+    win32::KeepErrno(errno);
+    return INVALID_FILE_ATTRIBUTES;
+  }
   return AttributesOf(info);
 }
 

@@ -18,8 +18,8 @@ DWORD CodeOfErrno(int error) {
     case ENOENT: return ERROR_FILE_NOT_FOUND;
     case ENOTDIR: return ERROR_PATH_NOT_FOUND;
     case EACCES:
-    case EPERM:
-    case EISDIR: return ERROR_ACCESS_DENIED;
+    case EPERM: return ERROR_ACCESS_DENIED;
+    case EISDIR: return ERROR_DIRECTORY_NOT_SUPPORTED;
     case EROFS: return ERROR_WRITE_PROTECT;
     case ENOSPC:
     case EDQUOT: return ERROR_DISK_FULL;
@@ -49,6 +49,13 @@ const char* SystemText(DWORD code) {
     case ERROR_INVALID_PARAMETER: return "The parameter is incorrect.";
     case ERROR_DISK_FULL: return "There is not enough space on the disk.";
     case ERROR_FILENAME_EXCED_RANGE: return "The filename or extension is too long.";
+    case ERROR_LOCK_VIOLATION:
+      return "The process cannot access the file because another process has locked a portion of the file.";
+    case ERROR_DIRECTORY_NOT_SUPPORTED: return "An operation is not supported on a directory.";
+    case ERROR_FILE_IS_PIPE: return "The name is a named pipe, not a file.";
+    case ERROR_FILE_IS_DEVICE: return "The name is a device, not a file.";
+    case ERROR_FILE_IS_SOCKET: return "The name is a socket, not a file.";
+    case ERROR_FILE_TOO_LARGE_TO_READ: return "The file is too large to be read whole.";
     default: return nullptr;
   }
 }

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +22,7 @@
 
 #include "IgnoreCase.h"
 #include "LastError.h"
+#include "RegularFile.h"
 #include "win_file.h"
 
 namespace {
@@ -55,7 +55,7 @@ struct Profile {
   // large to be a settings file: a write must then leave it alone rather
   // than replace it with what little was read.
   bool readable = true;
-  int readError = 0;  // why it is not, for the writer's last error
+  DWORD readError = ERROR_SUCCESS;  // why it is not, for the writer's last error
   std::string newline = "\r\n";
 
   static Profile Parse(std::string data) {
@@ -240,11 +240,16 @@ std::shared_ptr<const Profile> Parsed(std::string text) {
   return std::make_shared<const Profile>(Profile::Parse(std::move(text)));
 }
 
-std::shared_ptr<const Profile> Unreadable(int error) {
+std::shared_ptr<const Profile> Unreadable(DWORD code) {
   auto profile = std::make_shared<Profile>();
   profile->readable = false;
-  profile->readError = error ? error : EIO;
+  profile->readError = code != ERROR_SUCCESS ? code : ERROR_GEN_FAILURE;
   return profile;
+}
+
+std::shared_ptr<const Profile> UnreadableFor(int error) {
+  win32::KeepErrno(error ? error : EIO);
+  return Unreadable(GetLastError());
 }
 
 void ReportOversized(const std::string& path, off_t size) {
@@ -275,7 +280,11 @@ std::shared_ptr<const Profile> CurrentProfile(const std::string& path) {
     const int error = errno;
     parsedFiles.erase(path);
     if (error == ENOENT) return std::make_shared<const Profile>();
-    return Unreadable(error);
+    return UnreadableFor(error);
+  }
+  if (!S_ISREG(info.st_mode)) {  // a folder, or a pipe or device that would block or never end
+    parsedFiles.erase(path);
+    return Unreadable(win32::NotAFileCode(info.st_mode));
   }
   auto cached = parsedFiles.find(path);
   if (cached != parsedFiles.end() && cached->second.stamp == StampOf(info) &&
@@ -283,8 +292,8 @@ std::shared_ptr<const Profile> CurrentProfile(const std::string& path) {
     return cached->second.profile;
 
   const int64_t readAt = Now();
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Unreadable(errno);
+  int fd = win32::OpenRegularFile(path, O_RDONLY);
+  if (fd < 0) return Unreadable(GetLastError());
   std::string data;
   bool ok = fstat(fd, &info) == 0;
   if (ok && info.st_size <= kMaxProfileBytes) {
@@ -293,7 +302,7 @@ std::shared_ptr<const Profile> CurrentProfile(const std::string& path) {
   }
   const int readError = errno;
   close(fd);
-  if (!ok) return Unreadable(readError);
+  if (!ok) return UnreadableFor(readError);
 
   ParsedFile parsed;
   parsed.stamp = StampOf(info);
@@ -302,7 +311,7 @@ std::shared_ptr<const Profile> CurrentProfile(const std::string& path) {
     // Said once for each state of the file, not at every read.
     bool said = cached != parsedFiles.end() && cached->second.stamp == parsed.stamp;
     if (!said) ReportOversized(path, std::max<off_t>(info.st_size, off_t(data.size())));
-    parsed.profile = Unreadable(EFBIG);
+    parsed.profile = Unreadable(ERROR_FILE_TOO_LARGE_TO_READ);
   } else if (cached != parsedFiles.end() && cached->second.profile->readable && cached->second.profile->text == data) {
     parsed.profile = cached->second.profile;
   } else {
@@ -332,61 +341,6 @@ bool StoreProfile(const std::string& path, std::string text) {
 unsigned ProfileParseCount() {
   std::lock_guard<std::mutex> guard(cacheLock);
   return parseCount;
-}
-
-bool ReplaceFileContents(const std::string& path, const std::string& text,
-                         const std::function<bool()>& beforeRename) {
-  // Write through a symbolic link to the file it names.
-  std::string target = path;
-  char resolved[PATH_MAX];
-  struct stat info;
-  bool existed = lstat(path.c_str(), &info) == 0;
-  if (existed && S_ISLNK(info.st_mode) && realpath(path.c_str(), resolved)) target = resolved;
-  existed = stat(target.c_str(), &info) == 0;
-
-  std::string pattern = target + ".XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back(0);
-  int fd = mkstemp(name.data());
-  if (fd < 0) {
-    win32::KeepErrno(errno);
-    return false;
-  }
-  std::string temporary(name.data());
-  mode_t mode;
-  if (existed) {
-    mode = info.st_mode & 07777;
-  } else {
-    mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
-  }
-  bool ok = fchmod(fd, mode) == 0;
-  size_t written = 0;
-  while (ok && written < text.size()) {
-    ssize_t n = write(fd, text.data() + written, text.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else written += size_t(n);
-  }
-  ok = ok && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  if (ok && beforeRename) ok = beforeRename();
-  if (ok) ok = rename(temporary.c_str(), target.c_str()) == 0;
-  if (!ok) {
-    win32::KeepErrno(errno ? errno : ENOSPC);
-    unlink(temporary.c_str());
-    return false;
-  }
-  // Make the rename itself durable.
-  size_t slash = target.rfind('/');
-  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
-  int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    fsync(dir);
-    close(dir);
-  }
-  return true;
 }
 
 DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, DWORD size,
@@ -441,7 +395,7 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
   std::lock_guard<std::mutex> guard(cacheLock);
   std::shared_ptr<const Profile> current = CurrentProfile(path);
   if (!current->readable) {
-    win32::KeepErrno(current->readError);
+    SetLastError(current->readError);
     return FALSE;
   }
   const Profile& profile = *current;

@@ -7,9 +7,14 @@
 
 namespace win32 {
 
-// Reads all of the file at a Windows or host path into bytes. False when it
-// cannot be opened (a folder cannot), a read fails, or it holds more than
-// maxBytes.
-bool ReadWholeFile(const char* name, std::vector<uint8_t>& bytes, size_t maxBytes = SIZE_MAX);
+// Far beyond any data file of the game; a file larger than this is damaged
+// or no data file at all, and reading it would only exhaust memory.
+constexpr size_t kWholeFileLimit = size_t(256) << 20;
+
+// Reads all of the file at a Windows or host path into bytes. False, with
+// the last error saying why, when it cannot be opened (only regular files
+// can), a read fails, or it holds more than maxBytes
+// (ERROR_FILE_TOO_LARGE_TO_READ); then no bytes are kept.
+bool ReadWholeFile(const char* name, std::vector<uint8_t>& bytes, size_t maxBytes = kWholeFileLimit);
 
 }  // namespace win32

@@ -73,6 +73,8 @@ typedef struct _WIN32_FIND_DATAA {
   CHAR cAlternateFileName[14];
 } WIN32_FIND_DATAA, *LPWIN32_FIND_DATAA;
 
+// Opens regular files only, following links: a name that leads to a folder,
+// a pipe, a device or a socket fails at once (see the last error).
 HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
                    DWORD disposition, DWORD flagsAndAttributes, HANDLE templateFile);
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead, LPOVERLAPPED overlapped);
@@ -89,6 +91,16 @@ BOOL FlushFileBuffers(HANDLE file);
 // handle that is not open.
 BOOL CloseHandle(HANDLE object);
 
+// Byte ranges locked by one handle against every other handle, in this
+// process or another; advisory here (reads and writes of the range are not
+// stopped), released by UnlockFile or when the handle is closed. LockFile
+// does not wait: a range another handle holds fails with
+// ERROR_LOCK_VIOLATION. The handle must be open for writing.
+BOOL LockFile(HANDLE file, DWORD offsetLow, DWORD offsetHigh, DWORD bytesLow, DWORD bytesHigh);
+BOOL UnlockFile(HANDLE file, DWORD offsetLow, DWORD offsetHigh, DWORD bytesLow, DWORD bytesHigh);
+
+DWORD GetCurrentProcessId();
+
 BOOL DeleteFileA(LPCSTR name);
 #define MOVEFILE_REPLACE_EXISTING 0x00000001u
 #define MOVEFILE_WRITE_THROUGH 0x00000008u
@@ -96,6 +108,15 @@ BOOL DeleteFileA(LPCSTR name);
 // MOVEFILE_REPLACE_EXISTING an existing target makes it fail; with
 // MOVEFILE_WRITE_THROUGH it returns once the rename is on the disk.
 BOOL MoveFileExA(LPCSTR existingName, LPCSTR newName, DWORD flags);
+#define REPLACEFILE_WRITE_THROUGH 0x00000001u
+#define REPLACEFILE_IGNORE_MERGE_ERRORS 0x00000002u
+// Gives the replaced file the replacement's contents in one step, keeping
+// the replaced file's identity: its mode, and, for a symbolic link, the link
+// (the file it leads to is replaced). With a backup name the old contents
+// are copied there first (an existing backup is replaced). The replaced file
+// must exist. The replacement is gone afterwards.
+BOOL ReplaceFileA(LPCSTR replacedName, LPCSTR replacementName, LPCSTR backupName, DWORD flags, LPVOID exclude,
+                  LPVOID reserved);
 BOOL CreateDirectoryA(LPCSTR name, LPSECURITY_ATTRIBUTES security);
 DWORD GetFileAttributesA(LPCSTR name);
 
@@ -108,6 +129,7 @@ BOOL FindClose(HANDLE search);
 #define CreateFile CreateFileA
 #define DeleteFile DeleteFileA
 #define MoveFileEx MoveFileExA
+#define ReplaceFile ReplaceFileA
 #define CreateDirectory CreateDirectoryA
 #define GetFileAttributes GetFileAttributesA
 #define FindFirstFile FindFirstFileA
@@ -189,6 +211,23 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR source, int sourceLe
 
 // The file calls that fail keep why (ERROR_ACCESS_DENIED, ERROR_DISK_FULL,
 // ...) for the calling thread; a successful call may leave any value.
+//
+// Only regular files open: a folder, a pipe, a device or a socket is refused
+// at once with a code that says which it is. The system's own code serves
+// where it has one; the others are the layer's (the customer bit, 0x20000000,
+// marks a code as no system's).
+#ifndef ERROR_LOCK_VIOLATION
+#define ERROR_LOCK_VIOLATION 33L
+#endif
+#ifndef ERROR_DIRECTORY_NOT_SUPPORTED
+#define ERROR_DIRECTORY_NOT_SUPPORTED 336L
+#endif
+#define ERROR_FILE_IS_PIPE 0x20000001L
+#define ERROR_FILE_IS_DEVICE 0x20000002L
+#define ERROR_FILE_IS_SOCKET 0x20000003L
+// A file beyond the size a whole-file read takes.
+#define ERROR_FILE_TOO_LARGE_TO_READ 0x20000004L
+
 DWORD GetLastError();
 void SetLastError(DWORD code);
 
@@ -207,6 +246,11 @@ DWORD FormatMessageA(DWORD flags, LPCVOID source, DWORD messageId, DWORD languag
 // "malformed at byte 120"), on standard error: once per file for the whole
 // run, however often it is tried again.
 void ReportUnusableDataFile(LPCSTR name, const std::string& reason);
+// A name handed out in place of another that could not be opened (a ".dds"
+// picture for a missing ".tga"): when the fallback is reported unusable, the
+// line names the file looked for first, and why it could not be used, with
+// the fallback's own reason after it.
+void NoteDataFileFallback(LPCSTR fallback, LPCSTR lookedFor, const std::string& whyNot);
 
 // ---- Debug output ----------------------------------------------------------
 

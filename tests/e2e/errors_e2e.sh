@@ -5,8 +5,11 @@
 # an error; from a folder without the data set it shows a box naming the folder
 # and how to start, ends with an error and writes nothing; a damaged mesh and
 # picture are named while the game still starts; a garbage settings file
-# still finds the sound pack; in a folder that cannot be written the failed
-# save of the score table is named.
+# still finds the sound pack; pipes, devices and folders in place of the
+# game's files, a missing texture, an over-long path and settings beyond
+# their range are each named with their real reason, at once, and the game
+# goes on; in a folder that cannot be written the failed save of the score
+# table is named.
 # Usage: errors_e2e.sh <pelmora> <generated data folder> <screen_measure>
 set -euo pipefail
 
@@ -42,6 +45,15 @@ grep -q "This sample will now exit." "$work/errors" || fail "failed start-up: $(
 echo "failed start-up: status $status, its box on standard error"
 [ "$(ls -A "$work/game")" = "$files_before" ] || fail "files were written by a start-up that failed"
 
+# The box on the screen. SDL names it in UTF-8 alone, which xdotool may not
+# read; then it is the one window beside the root.
+find_box() {
+  local root
+  xdotool search --onlyvisible --name '^Pelmora$' 2>/dev/null | head -1 | grep . && return
+  root=$(xdotool search --maxdepth 0 --name '' | head -1)
+  xdotool search --onlyvisible --maxdepth 1 --classname '' | grep -vx "$root" | head -1 | grep .
+}
+
 # From a folder without the data set: a box where one can be shown (Return
 # answers it), its text on standard error in any case, then the end.
 mkdir "$work/elsewhere"
@@ -49,7 +61,7 @@ mkdir "$work/elsewhere"
 pid=$!
 for _ in $(seq 1 40); do
   kill -0 "$pid" 2>/dev/null || break
-  box=$(xdotool search --onlyvisible --name '^Pelmora$' | head -1) || true
+  box=$(find_box) || true
   if [ -n "$box" ]; then
     eval "$(xdotool getwindowgeometry --shell "$box")"
     xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
@@ -85,6 +97,105 @@ echo "damaged files named: $(grep -E 'boom.x|a000.tga' "$work/output" | tr '\n' 
 # The garbage settings lost the sound section: the data set's pack and music are still found.
 ! grep -qiE 'hdr|rus|music' "$work/output" || fail "sound files not found: $(cat "$work/output")"
 echo "garbage settings: the sound pack and music were found"
+
+# Runs the game to its main menu and out again with Alt+X; its output in
+# $work/output. Whatever stands in the place of its files, it reaches the
+# menu as quickly as ever and ends with status 0.
+run_to_the_menu_and_out() {
+  start_program
+  wait_for_main_menu
+  xdotool key alt+x
+  wait_for_exit
+  [ "$status" -eq 0 ] || fail "$1: the game ended with status $status: $(cat "$work/output")"
+}
+
+said() {
+  grep -qF -- "$2" "$work/output" || fail "$1: not said: $2
+$(cat "$work/output")"
+}
+
+# Puts back the generated files a run replaced.
+restore() {
+  for name in "$@"; do
+    rm -rf "${work:?}/game/$name" "$work/game/$name.fifo"
+    cp "$data/$name" "$work/game/$name"
+  done
+}
+
+# Names that lead to no file (a named pipe, a link to an endless device) in
+# place of the settings, the score table, the music and a mesh, and a
+# missing texture: each is refused at once with a line naming it, and the
+# game goes on as for a missing file. Pipe and device change places in the
+# second run.
+cp "$work/game/score.top" "$work/score.before"
+pipe="The name is a named pipe, not a file."
+device="The name is a device, not a file."
+for run in 1 2; do
+  rm -f "$work/game/tavrel.ini" "$work/game/score.top" "$work/game/music.ogg" "$work/game/Meshes/boom.x"
+  if [ "$run" -eq 1 ]; then
+    mkfifo "$work/game/tavrel.ini" "$work/game/music.ogg"
+    ln -s /dev/zero "$work/game/score.top"
+    ln -s /dev/zero "$work/game/Meshes/boom.x"
+    first=$pipe second=$device
+  else
+    mkfifo "$work/game/score.top" "$work/game/Meshes/boom.x"
+    ln -s /dev/zero "$work/game/tavrel.ini"
+    ln -s /dev/urandom "$work/game/music.ogg"
+    first=$device second=$pipe
+  fi
+  rm -f "$work/game/Textures/mdl_fur.tga"
+  run_to_the_menu_and_out "no files, run $run"
+  said "run $run" "pelmora: ./tavrel.ini: cannot open: $first The defaults are used."
+  said "run $run" "pelmora: music.ogg: cannot open: $first"
+  said "run $run" "pelmora: ./score.top: cannot open: $second"
+  said "run $run" "pelmora: ./Meshes/boom.x: cannot open: $second"
+  said "run $run" "Could not save ./score.top: $second"
+  said "run $run" "pelmora: ./Textures/mdl_fur.tga: cannot open: The system cannot find the file specified. (tried ./Textures/mdl_fur.dds in its place: cannot open: The system cannot find the file specified.)"
+  grep -q "mdl_fur.dds: cannot open" "$work/output" && fail "run $run: the fallback is named alone: $(cat "$work/output")"
+  if [ "$run" -eq 1 ]; then
+    [ -p "$work/game/tavrel.ini" ] && [ -L "$work/game/score.top" ] || fail "run 1: the names were replaced"
+  else
+    [ -L "$work/game/tavrel.ini" ] && [ -p "$work/game/score.top" ] || fail "run 2: the names were replaced"
+  fi
+  echo "no files, run $run: $(grep -cE 'cannot open|Could not save' "$work/output") lines, each naming its file"
+done
+rm -f "$work/game/Meshes/boom.x"
+cp "$data/Meshes/boom.x" "$work/game/Meshes/boom.x"
+cp "$data/Textures/mdl_fur.tga" "$work/game/Textures/mdl_fur.tga"
+restore tavrel.ini music.ogg
+rm -f "$work/game/score.top"
+cp "$work/score.before" "$work/game/score.top"
+
+# A folder in place of the score table, an over-long sound path and values
+# beyond their range in the settings: each said once, with its real reason.
+rm "$work/game/score.top"
+mkdir "$work/game/score.top"
+long=$(printf 'x%.0s' $(seq 1 255))  # the longest value a setting holds
+printf '[Game]\nDifficulty=5\nsound=1\nmusic=1\n[Sound]\npath=%s\nchannel=100000\nmusic=music.ogg\nmusic_volume=5\n' \
+  "$long" >"$work/game/tavrel.ini"
+run_to_the_menu_and_out "folder and long path"
+folder_text="An operation is not supported on a directory."
+said "folder" "pelmora: ./score.top: cannot open: $folder_text"
+said "folder" "Could not save ./score.top: $folder_text"
+said "long path" "pelmora: ${long}hdr: cannot open: The filename or extension is too long."
+said "long path" "pelmora: ${long}rus: cannot open: The filename or extension is too long."
+said "range" "./tavrel.ini: [Game] Difficulty=5 is not a number from 0 to 1; 1 is used"
+said "range" "./tavrel.ini: [Sound] channel=100000 is not a number from 1 to 256; 256 is used"
+said "range" "./tavrel.ini: [Sound] music_volume=5 is not a number from 0 to 1; 1 is used"
+[ "$(grep -c 'is not a number' "$work/output")" -eq 3 ] || fail "range: not once each: $(cat "$work/output")"
+[ -d "$work/game/score.top" ] || fail "the folder was replaced"
+echo "folder, long path, ranges: $(grep -cE 'cannot open|Could not save|is not a number' "$work/output") lines"
+
+# A folder in place of the settings.
+rm -f "$work/game/tavrel.ini"
+mkdir "$work/game/tavrel.ini"
+rmdir "$work/game/score.top"
+cp "$work/score.before" "$work/game/score.top"
+run_to_the_menu_and_out "settings folder"
+said "settings folder" "pelmora: ./tavrel.ini: cannot open: $folder_text The defaults are used."
+rmdir "$work/game/tavrel.ini"
+restore tavrel.ini
+echo "settings folder: $(grep 'tavrel.ini' "$work/output")"
 
 # A folder that cannot be written: the failed save is named, the game ends normally.
 if [ "$(id -u)" -eq 0 ]; then

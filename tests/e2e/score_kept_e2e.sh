@@ -12,41 +12,6 @@ set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 cp "$work/game/tavrel.ini" "$work/ini.before"
 
-# The score table after a game over: the frame dimmed behind it and the
-# main-menu button's lettering at the bottom right.
-table_shown() {
-  local golden dimmed
-  read -r golden _ < <(measure $((cx + 515)) $((cy + 469)) 105 12)
-  read -r _ dimmed < <(measure $((cx + 20)) $((cy + 150)) 120 200)
-  [ "$golden" -gt 20 ] && [ "$dimmed" -lt $((playing * 3 / 4)) ]
-}
-
-# From the main menu to the name entry of a game over: the bazooka's twenty
-# rounds fired at the ground, then the wait until no weapon is left.
-play_to_the_end() {
-  click_at 320 86  # START GAME
-  sleep 2
-  for _ in 1 2 3 4; do
-    xdotool mousemove_relative -- 0 300  # down to the ground at the player's feet
-    sleep 0.3
-  done
-  read -r _ playing < <(measure $((cx + 20)) $((cy + 150)) 120 200)
-  for round in $(seq 1 150); do
-    xdotool click 1
-    sleep 0.6
-    if [ $((round % 5)) -eq 0 ] && table_shown; then
-      sleep 1
-      return 0
-    fi
-    kill -0 "$pid" 2>/dev/null || fail "the program ended during the game: $(tail -5 "$work/output")"
-  done
-  fail "no score table after the game"
-}
-
-table_holds() {
-  grep -q "^0 $1\$" "$work/game/score.top"
-}
-
 # First run: the name entered, then SIGKILL.
 start_program
 wait_for_main_menu

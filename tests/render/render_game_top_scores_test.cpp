@@ -94,19 +94,32 @@ TEST_F(TopScoresRender, DrawsOneBandAndThreeTextsPerEntry) {
   scores.DestroyDeviceResources();
 }
 
-TEST_F(TopScoresRender, FullscreenSizesFromTheDisplayModeCentredOnTheScreen) {
+TEST_F(TopScoresRender, TheTableIsSizedForTheScreenItIsDrawnOnWhateverModeTheFullscreenOptionNames) {
   Put("score.top", "5 BOB\n");
   TopScores scores;
   scores.CreateDeviceResources(Device);
   scores.RestoreDeviceResources();
-  ASSERT_EQ(Device->BeginScene(), D3D_OK);
-  scores.Draw(float(kWidth), float(kHeight), 1024, 768, true);
-  ASSERT_EQ(Device->EndScene(), D3D_OK);
-  EXPECT_FLOAT_EQ(scores.RowImage->Width, 1116 * 0.8f);
-  EXPECT_FLOAT_EQ(scores.RowImage->Height, 38 * 0.75f);
-  EXPECT_FLOAT_EQ(scores.RowImage->X, kWidth / 2.0f - 558 * 0.8f);
-  EXPECT_FLOAT_EQ(scores.RowImage->Y, 190 * 0.75f);
-  EXPECT_FLOAT_EQ(scores.TitleImage->X, kWidth / 2.0f - 125 * 0.8f);
+  // In fullscreen the mode is the screen; a window after F5 keeps the
+  // option and the mode it names, and the table must still fit the window.
+  const struct {
+    unsigned modeWidth, modeHeight;
+    bool fullscreen;
+  } cases[] = {{640, 512, true}, {1024, 768, true}, {1920, 1080, true}, {1024, 768, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.modeWidth << " x " << c.modeHeight << (c.fullscreen ? " fullscreen" : ""));
+    ASSERT_EQ(Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(Device->BeginScene(), D3D_OK);
+    scores.Draw(float(kWidth), float(kHeight), c.modeWidth, c.modeHeight, c.fullscreen);
+    ASSERT_EQ(Device->EndScene(), D3D_OK);
+    EXPECT_FLOAT_EQ(scores.RowImage->Width, 1116 * 0.5f);
+    EXPECT_FLOAT_EQ(scores.RowImage->Height, 38 * 0.5f);
+    EXPECT_FLOAT_EQ(scores.RowImage->X, kWidth / 2.0f - 558 * 0.5f);
+    EXPECT_FLOAT_EQ(scores.RowImage->Y, 190 * 0.5f);
+    EXPECT_FLOAT_EQ(scores.TitleImage->X, kWidth / 2.0f - 125 * 0.5f);
+    // Both ends of the band on the screen.
+    EXPECT_EQ(Pixel(UINT(scores.RowImage->X) + 2, 100), 0x000080u);
+    EXPECT_EQ(Pixel(UINT(scores.RowImage->X + scores.RowImage->Width) - 2, 100), 0x000080u);
+  }
 
   // A second create pass (a new device) keeps the same pictures.
   ScreenImage* row = scores.RowImage;

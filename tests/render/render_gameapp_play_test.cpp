@@ -24,11 +24,8 @@
 #include "game/PlayerWeapons.h"
 #include "sound/GameSound.h"
 #include "tests/support/GameAppTest.h"
+#include "tests/support/PictureFile.h"
 
-// The test reads the generated pictures itself to compare the screen with them.
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#include <stb_image.h>
 
 #include <SDL2/SDL.h>
 
@@ -102,21 +99,19 @@ class GamePlay : public GameAppTest {
   // The mean difference per channel between the back buffer and a picture
   // file stretched over the whole 640 x 499 client area.
   double DistanceToPicture(const std::string& file) {
-    int w = 0, h = 0, channels = 0;
-    unsigned char* picture = stbi_load(("Textures/" + file).c_str(), &w, &h, &channels, 4);
-    if (!picture) return 1e9;
+    const PictureFile picture("Textures/" + file);
+    if (!picture.Loaded()) return 1e9;
     const std::vector<uint32_t> pixels = BackBuffer();
     double total = 0;
     int count = 0;
     for (int y = 4; y < 499; y += 8)
       for (int x = 4; x < 640; x += 8) {
-        const unsigned char* p = picture + 4 * (size_t(y * h / 499) * w + size_t(x * w / 640));
+        const unsigned char* p = picture.Texel(x * picture.Width() / 640, y * picture.Height() / 499);
         const uint32_t q = pixels[size_t(y) * 640 + x];
         total += std::abs(int(p[0]) - int(q >> 16 & 0xFF)) + std::abs(int(p[1]) - int(q >> 8 & 0xFF)) +
                  std::abs(int(p[2]) - int(q & 0xFF));
         count += 3;
       }
-    stbi_image_free(picture);
     return total / count;
   }
 
@@ -219,6 +214,12 @@ TEST_F(GamePlay, AWholeGameFromTheSplashToTheScoreTable) {
       char name[32];
       snprintf(name, sizeof name, "load_%d.tga", app_.LoadingIndex);
       EXPECT_LT(DistanceToPicture(name), 12) << name;
+      // Drawn as made: 640 x 499 at the corner of the window it fills.
+      const ScreenImage& picture = *app_.LoadingImages[app_.LoadingIndex];
+      EXPECT_EQ(0, picture.X);
+      EXPECT_EQ(0, picture.Y);
+      EXPECT_EQ(640, picture.Width);
+      EXPECT_EQ(499, picture.Height);
       // Impatient input on the last picture, where START GAME will be: the
       // menu that follows must not act on it.
       if (app_.LoadingIndex == 4) {
@@ -310,18 +311,7 @@ TEST_F(GamePlay, AWholeGameFromTheSplashToTheScoreTable) {
   TurnTo(40, 20);
   const float turnedYaw = app_.Yaw, turnedPitch = app_.Pitch;
   auto resizeClient = [&](int width, int height) {
-    Settle();
-    RECT bounds{}, client{};
-    GetWindowRect(app_.Window, &bounds);
-    GetClientRect(app_.Window, &client);
-    SendMessageA(app_.Window, WM_ENTERSIZEMOVE, 0, 0);
-    SetWindowPos(app_.Window, nullptr, bounds.left, bounds.top, bounds.right - bounds.left + width - client.right,
-                 bounds.bottom - bounds.top + height - client.bottom, SWP_NOZORDER);
-    Pump();
-    SendMessageA(app_.Window, WM_EXITSIZEMOVE, 0, 0);
-    Pump();
-    ASSERT_EQ(UINT(width), app_.BackBufferWidth);
-    ASSERT_EQ(UINT(height), app_.BackBufferHeight);
+    ASSERT_NO_FATAL_FAILURE(ResizeClient(width, height));
     Step(0.025f);
     EXPECT_NEAR(turnedYaw, app_.Yaw, 1e-3f);
     EXPECT_NEAR(turnedPitch, app_.Pitch, 1e-3f);

@@ -9,6 +9,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -487,6 +488,68 @@ TEST_F(Win32WindowTest, PaintComesOnceWhenNothingElseWaits) {
   ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
   EXPECT_EQ(msg.message, (UINT)WM_PAINT);
   EXPECT_FALSE(PeekMessageA(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE));
+}
+
+// No cursor position lies off the screen: a warp beyond an edge stops at it,
+// a clip rectangle reaching past the screen is its part on the screen, and
+// warps that stop at the edge do not make the layer take warps for refused.
+TEST_F(Win32WindowTest, TheCursorStaysOnTheScreen) {
+  Drain();
+  const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+  struct Case {
+    POINT asked;
+    POINT placed;
+  };
+  const Case cases[] = {
+      {{w + 500, h / 2}, {w - 1, h / 2}},  {{-40, 30}, {0, 30}},        {{100, -7}, {100, 0}},
+      {{200, h + 3000}, {200, h - 1}},     {{w * 3, h * 3}, {w - 1, h - 1}}, {{-9, -9}, {0, 0}},
+  };
+  auto expectPointerAt = [](POINT expected, const char* what) {
+    POINT cursor;
+    ASSERT_TRUE(GetCursorPos(&cursor));
+    EXPECT_EQ(expected.x, cursor.x) << what;
+    EXPECT_EQ(expected.y, cursor.y) << what;
+    int x = 0, y = 0;
+    SDL_GetGlobalMouseState(&x, &y);
+    EXPECT_EQ(expected.x, x) << what << ": the real pointer";
+    EXPECT_EQ(expected.y, y) << what << ": the real pointer";
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "asked " << c.asked.x << "," << c.asked.y);
+    ASSERT_TRUE(SetCursorPos(c.asked.x, c.asked.y));
+    expectPointerAt(c.placed, "free");
+  }
+
+  // The window made far larger than the screen, the pointer confined to it
+  // and put at its centre, off the screen, again and again: it stays at the
+  // screen's corner, warped, never taken for a desktop that refuses warps.
+  ASSERT_TRUE(SetWindowPos(window, nullptr, 0, 0, 4 * w, 4 * h, SWP_NOZORDER));
+  const RECT client = ScreenClient();
+  ASSERT_GT(client.right, w);
+  ASSERT_TRUE(ClipCursor(&client));
+  RECT clip;
+  GetClipCursor(&clip);
+  EXPECT_EQ(std::max<LONG>(client.left, 0), clip.left);
+  EXPECT_EQ(std::max<LONG>(client.top, 0), clip.top);
+  EXPECT_EQ(w, clip.right) << "the clip rectangle ends with the screen";
+  EXPECT_EQ(h, clip.bottom);
+  const POINT centre = ScreenCentre();
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(SetCursorPos(centre.x, centre.y));
+    expectPointerAt({w - 1, h - 1}, "confined to the large window");
+  }
+  EXPECT_FALSE(SDL_GetRelativeMouseMode());
+  EXPECT_FALSE(win32::PointerWarpRefused());
+
+  // Small again: the centre is on the screen, and the pointer goes there.
+  ASSERT_TRUE(SetWindowPos(window, nullptr, x, y, width, height, SWP_NOZORDER));
+  const RECT small = ScreenClient();
+  ASSERT_TRUE(ClipCursor(&small));
+  const POINT smallCentre = ScreenCentre();
+  ASSERT_TRUE(SetCursorPos(smallCentre.x, smallCentre.y));
+  expectPointerAt(smallCentre, "back in the window's size");
+  EXPECT_FALSE(SDL_GetRelativeMouseMode());
+  ClipCursor(nullptr);
 }
 
 // Tells the layer that the desktop refuses warps, for one test.

@@ -60,6 +60,23 @@ class GameAppTest : public ::testing::Test {
     app_.Idle();
   }
 
+  // The client area resized as a player drags the window's frame; the
+  // device is reset to the new size.
+  void ResizeClient(int width, int height) {
+    Settle();
+    RECT bounds{}, client{};
+    GetWindowRect(app_.Window, &bounds);
+    GetClientRect(app_.Window, &client);
+    SendMessageA(app_.Window, WM_ENTERSIZEMOVE, 0, 0);
+    SetWindowPos(app_.Window, nullptr, bounds.left, bounds.top, bounds.right - bounds.left + width - client.right,
+                 bounds.bottom - bounds.top + height - client.bottom, SWP_NOZORDER);
+    Pump();
+    SendMessageA(app_.Window, WM_EXITSIZEMOVE, 0, 0);
+    Pump();
+    ASSERT_EQ(UINT(width), app_.BackBufferWidth);
+    ASSERT_EQ(UINT(height), app_.BackBufferHeight);
+  }
+
   // A click at a client position, acted on in the next frame.
   void Click(float x, float y, float frame = 0.05f) {
     const LPARAM at = MAKELPARAM(WORD(x), WORD(y));

@@ -146,11 +146,13 @@ Wave ComposeMusic() {
   return tune;
 }
 
-std::vector<uint8_t> EncodeOggVorbis(const Wave& wave, int rate) {
+std::vector<uint8_t> EncodeOggVorbis(const std::vector<Wave>& channels, int rate, float quality) {
   std::vector<uint8_t> out;
+  if (channels.empty()) return out;
+  const Wave& wave = channels[0];
   vorbis_info info;
   vorbis_info_init(&info);
-  if (vorbis_encode_init_vbr(&info, 1, rate, 0.4f) != 0) {
+  if (vorbis_encode_init_vbr(&info, long(channels.size()), rate, quality) != 0) {
     vorbis_info_clear(&info);
     return out;
   }
@@ -191,7 +193,7 @@ std::vector<uint8_t> EncodeOggVorbis(const Wave& wave, int rate) {
   for (size_t done = 0; done < wave.size(); done += kChunk) {
     const size_t count = std::min(kChunk, wave.size() - done);
     float** buffer = vorbis_analysis_buffer(&dsp, int(count));
-    std::memcpy(buffer[0], wave.data() + done, count * sizeof(float));
+    for (size_t c = 0; c < channels.size(); ++c) std::memcpy(buffer[c], channels[c].data() + done, count * sizeof(float));
     vorbis_analysis_wrote(&dsp, int(count));
     drain();
   }
@@ -206,6 +208,8 @@ std::vector<uint8_t> EncodeOggVorbis(const Wave& wave, int rate) {
   vorbis_info_clear(&info);
   return out;
 }
+
+std::vector<uint8_t> EncodeOggVorbis(const Wave& wave, int rate) { return EncodeOggVorbis({wave}, rate, 0.4f); }
 
 bool WriteMusic(const std::string& path) {
   const std::vector<uint8_t> ogg = EncodeOggVorbis(ComposeMusic(), kSampleRate);

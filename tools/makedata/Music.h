@@ -12,8 +12,12 @@ namespace makedata {
 // continue at the start, so it repeats without a seam.
 Wave ComposeMusic();
 
-// Encodes mono audio as Ogg Vorbis (libvorbisenc, fixed stream serial so the
-// output is the same on every run). Empty on an encoder failure.
+// Encodes audio, one wave a channel (all as long as the first), as Ogg
+// Vorbis at the quality given (-0.1 to 1.0; libvorbisenc, fixed stream
+// serial so the output is the same on every run). Empty on an encoder
+// failure.
+std::vector<uint8_t> EncodeOggVorbis(const std::vector<Wave>& channels, int rate, float quality);
+// Mono at quality 0.4, as the game's music.
 std::vector<uint8_t> EncodeOggVorbis(const Wave& wave, int rate);
 
 // Composes, encodes and writes the tune. False on a failure.
