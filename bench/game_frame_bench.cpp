@@ -4,23 +4,37 @@
 // - a frame that only clears and presents;
 // - the frame of play: the view turns through a recorded sweep (ahead,
 //   up at the awning, round to the prize stall behind and back), the three
-//   guns take turns and fire on a fixed schedule, so that shots fly, hit and
-//   sound, with sound and music playing (on SDL's dummy output in CI);
+//   guns take turns, one a sweep, and fire on a fixed schedule, so that
+//   shots fly, hit and sound, with sound and music playing (on SDL's dummy
+//   output in CI);
 // - the still view: the view the data set was tuned for, nothing fired;
 // - the frame of play with shadows off;
-// - a replay of recorded frames of play through plain GL buffer objects,
-//   the floor the rasteriser allows for that frame. The replay draws what
-//   GL was asked to draw: the same triangles, cut as the frame cut them to
-//   the stencil's written extent, with the same depth, stencil,
-//   colour-write and scissor state, and the frame's clears of the stencil.
-//   It leaves out texturing, lighting, fog, blending and alpha testing,
-//   every other state change between draws, and the processor's work of
-//   the frame (the game, the vertex conversion, the uploads of changed
-//   buffers and textures): vertex colours only.
-// Every pass is checked once a run: it must draw (the device was asked for
-// draws and the picture read back is not all the clear colour), the frame
-// of play must have shots in flight, and no call to the device may fail;
-// otherwise the run fails.
+// - a replay of the frames of one sweep of play, recorded, through plain GL
+//   buffer objects: the floor the rasteriser allows for those frames. The
+//   replay draws what GL was asked to draw: the same triangles, cut as the
+//   frame cut them to the stencil's written extent, with the same depth,
+//   stencil, colour-write and scissor state, and the frame's clears of the
+//   stencil. It leaves out texturing, lighting, fog, blending and alpha
+//   testing, every other state change between draws, and the processor's
+//   work of the frame (the game, the vertex conversion, the uploads of
+//   changed buffers and textures): vertex colours only. Each recorded
+//   frame's geometry is uploaded once, before anything is timed.
+// Every measured run of every pass is one whole sweep's frames, so that the
+// frame of play and its replay time the same places of the sweep, each
+// look weighing alike; --frame_rounds=N measures N sweeps of each pass,
+// taking turns. At each size a sweep of play is first recorded and
+// replayed once, unmeasured, so that no measured frame pays for first
+// uploads or the rasteriser's new shaders.
+// Every measured run is checked, and a run whose checks fail fails the
+// benchmark: no call to the device may fail (the game's draw looks at no
+// result, the device counts them); each frame of play must draw within a
+// band of the draws and triangles of the recorded frame at the same place
+// of the sweep, and shots fired in that run must fly; the replay must draw
+// every frame from what was uploaded before and upload nothing while it is
+// timed; and one more frame of the pass must draw (the device was asked
+// for draws and the picture read back is not all the clear colour). A run
+// that measures no pass at all fails too. PELMORA_FRAME_BENCH_FAULT puts a
+// fault in, to see a check fail (below).
 // A table side by side, with the ratios, follows the benchmark's own
 // report, and one of the processor time each frame took.
 // bench/run_frame_bench.sh runs it as a two-core player's machine would.
@@ -60,7 +74,7 @@
 namespace {
 
 constexpr float kElapsed = 1.0f / 60;  // each frame steps the game by one 60 Hz frame
-constexpr int kWarmUpFrames = 20;      // textures and buffers reach GL in the first frames
+constexpr int kWarmUpFrames = 20;      // the first frames at a size, before its memory is read
 
 // The recorded sweep of the frame of play: where the player looks, in the
 // mouse look's degrees (yaw turns left, pitch up), turning from one to the
@@ -81,10 +95,12 @@ constexpr Look kSweep[] = {
 };
 constexpr int kLooks = int(sizeof kSweep / sizeof kSweep[0]);
 constexpr int kFramesPerLook = 12;
+// Every measured run of every pass is this many frames: one whole sweep,
+// so that every look weighs alike on every side.
 constexpr int kSweepFrames = kLooks * kFramesPerLook;
 
-Look SweepAt(int frame) {
-  const int at = frame % kSweepFrames, key = at / kFramesPerLook;
+Look SweepAt(int at) {
+  const int key = at / kFramesPerLook;
   const Look from = kSweep[key];
   Look to = kSweep[(key + 1) % kLooks];
   if (key + 1 == kLooks) to.yaw += 360;  // on round to the start, not back
@@ -92,23 +108,29 @@ Look SweepAt(int frame) {
   return {std::fmod(from.yaw + (to.yaw - from.yaw) * t, 360.0f), from.pitch + (to.pitch - from.pitch) * t};
 }
 
-// The firing schedule: each gun in hand for kFramesPerGun frames in turn
-// (the change of guns takes the first of them), the trigger pulled every
-// kFramesPerPull frames, the machine gun's held.
-constexpr int kFramesPerGun = 120;
-constexpr int kFramesPerPull = 15;
-void FireOnSchedule(int frame) {
+// The firing schedule, the same in every sweep but for the gun: each sweep
+// asks for the next gun in turn on its first frame (the change of guns
+// takes about half the sweep), the trigger is pulled every kFramesPerPull
+// frames and the machine gun's is held.
+// Without triggers the guns still change but none is fired, and no pull
+// is left pending.
+constexpr int kFramesPerPull = 12;
+void FireOnSchedule(int sweep, int at, bool triggers) {
   PlayerWeapons* weapons = PlayerWeapons::Instance();
   constexpr int guns[] = {Bazooka, MachineGun, Cannon};
-  const int gun = guns[frame / kFramesPerGun % 3];
-  if (frame % kFramesPerGun == 0 && weapons->CurrentWeapon != gun) weapons->RequestWeapon(gun);
-  if (frame % kFramesPerPull == 0) weapons->FireRequested = 1;
-  weapons->FireHeld = gun == MachineGun ? 1 : 0;
+  const int gun = guns[sweep % 3];
+  if (at == 0 && weapons->CurrentWeapon != gun) weapons->RequestWeapon(gun);
+  if (!triggers) weapons->FireRequested = 0;
+  else if (at % kFramesPerPull == 0) weapons->FireRequested = 1;
+  weapons->FireHeld = triggers && gun == MachineGun ? 1 : 0;
 }
 
-// Frames of play recorded for the replay: one every kFramesPerLook frames
-// through one sweep.
-constexpr int kRecordedFrames = kLooks;
+// How far a measured frame of play may stray from the recorded frame at the
+// same place of the sweep, in draws and in triangles, as a fraction of the
+// recorded frame's: the animals have moved on and other shots fly, which
+// moved them by less than a fifth in the sweeps seen; a frame that leaves
+// out the level or the animals falls far below.
+constexpr double kPlayBand = 0.4;
 
 long ResidentKb() {
   std::ifstream status("/proc/self/status");
@@ -129,18 +151,45 @@ constexpr Pass kPasses[] = {Pass::ClearAndPresent, Pass::Play, Pass::StillView, 
 const char* const kPassNames[] = {"clear and present", "frame of play", "still view", "shadows off", "GL replay"};
 const char* const kPassKeys[] = {"clear_present", "full", "still", "no_shadows", "gl_replay"};
 
+// PELMORA_FRAME_BENCH_FAULT puts one fault into the measured frames, so that
+// the checks can be seen to catch it: "stop-firing" (from the measured frames
+// on the guns change but no trigger is pulled), "hide-level" (the frame of play draws neither the
+// level nor the animals), "failing-draw-call" (a call inside the game's
+// draw fails), "replay-upload" (the replay uploads each frame it draws).
+enum class Fault { None, StopFiring, HideLevel, FailingDrawCall, ReplayUpload };
+Fault FaultAsked() {
+  const char* name = std::getenv("PELMORA_FRAME_BENCH_FAULT");
+  if (!name || !*name) return Fault::None;
+  const std::pair<const char*, Fault> faults[] = {{"stop-firing", Fault::StopFiring},
+                                                  {"hide-level", Fault::HideLevel},
+                                                  {"failing-draw-call", Fault::FailingDrawCall},
+                                                  {"replay-upload", Fault::ReplayUpload}};
+  for (const auto& [key, fault] : faults)
+    if (std::strcmp(name, key) == 0) return fault;
+  std::fprintf(stderr, "game_frame_bench: unknown PELMORA_FRAME_BENCH_FAULT %s\n", name);
+  std::exit(2);
+}
+const Fault kFault = FaultAsked();
+
 // The window, the device and the loaded game at one back-buffer size, set
-// up as the game application sets them after creating its device. The
-// first failed call is kept in Error().
+// up as the game application sets them after creating its device, warmed
+// up and with one sweep of play recorded for the replay. The first failed
+// call is kept in Error().
 class GameWorld {
  public:
   // The window, device and game at this size: made at the first call,
   // afterwards the window is resized and the device reset, as when the
-  // player picks another resolution.
+  // player picks another resolution. Then the size is warmed up: a few
+  // frames of play, after which the resident memory is read, then a whole
+  // sweep of play, recorded, uploaded and replayed once, so that every look
+  // has been drawn (its textures and buffers are in GL and the rasteriser
+  // has built its shaders) before anything is measured.
   bool SetSize(UINT width, UINT height) {
     if (device_ && width == width_ && height == height_) return true;
     if (!device_ && !Create(width, height)) return false;
+    recorded_.clear();
     if (device_ && width_ != 0) {
+      Device()->Backend()->UploadReplay({});
       game_->ReleaseVolatileResources();
       SetWindowPos(window_, nullptr, 0, 0, int(width), int(height), SWP_NOZORDER | SWP_NOMOVE);
       PumpMessages();
@@ -155,15 +204,21 @@ class GameWorld {
     if (!Check(game_->RestoreDeviceResources(float(width) / float(height), float(width), float(height)),
                "the game's restore"))
       return false;
-    for (int i = 0; i < kWarmUpFrames; ++i) {
-      Draw(Pass::Play);
+    const uint64_t failedBefore = Device()->FailedCalls();
+    // The end of a sweep, so that the recorded sweep begins as every other.
+    for (int at = kSweepFrames - kWarmUpFrames; at < kSweepFrames; ++at) {
+      Draw(Pass::Play, at);
       Present();
     }
-    recorded_.clear();
+    residentKb_ = ResidentKb();
+    RecordSweep();
+    if (Device()->FailedCalls() != failedBefore) Fail(FailedCallsSince(failedBefore) + " while warming up");
     return error_.empty();
   }
 
   void Close() {
+    if (shortQuad_) shortQuad_->Release();
+    shortQuad_ = nullptr;
     if (game_ && device_) game_->DestroyDeviceResources();
     ShutdownSound();
     if (device_) device_->Release();
@@ -175,16 +230,15 @@ class GameWorld {
     window_ = nullptr;
   }
 
-  // One frame of the pass, not yet presented.
-  void Draw(Pass pass) {
+  // Frame `at` of the sweep of the pass, not yet presented.
+  void Draw(Pass pass, int at) {
     switch (pass) {
       case Pass::ClearAndPresent: Clear(); break;
       case Pass::Play:
       case Pass::NoShadows: {
-        const int frame = playFrame_++;
-        FireOnSchedule(frame);
-        GameFrame(SweepAt(frame), pass == Pass::Play);
-        shotsSeen_ = std::max(shotsSeen_, PlayerWeapons::Instance()->Shots.size());
+        if (at == 0) ++sweeps_;
+        FireOnSchedule(sweeps_, at, !measuring_ || kFault != Fault::StopFiring);
+        GameFrame(SweepAt(at), pass == Pass::Play);
         break;
       }
       case Pass::StillView: {
@@ -192,66 +246,121 @@ class GameWorld {
         GameFrame({0, 0}, true);
         break;
       }
-      case Pass::GlReplay:
+      case Pass::GlReplay: {
         Clear();
-        static_cast<d3d8::Device*>(device_)->Backend()->Replay(recorded_[replayFrame_++ % recorded_.size()].frame);
+        const d3d8::RecordedFrame& frame = recorded_[size_t(at)].recorder.frame;
+        if (measuring_ && kFault == Fault::ReplayUpload) Device()->Backend()->UploadReplay({&frame});
+        if (!Device()->Backend()->Replay(frame)) replayMissed_ = true;
         break;
+      }
     }
   }
 
   void Present() { Check(device_->Present(nullptr, nullptr, nullptr, nullptr), "Present"); }
 
-  // The replay's frames: frames of play, one every kFramesPerLook through
-  // one sweep, drawn and recorded.
-  void RecordFrames() {
-    if (!recorded_.empty()) return;
-    recorded_.resize(kRecordedFrames);
-    d3d8::Device* device = static_cast<d3d8::Device*>(device_);
-    for (int i = 0; i < kSweepFrames; ++i) {
-      if (i % kFramesPerLook == 0) device->SetFrameRecorder(&recorded_[size_t(i / kFramesPerLook)]);
-      Draw(Pass::Play);
-      device->SetFrameRecorder(nullptr);
-      Present();
+  // A measured run of a pass begins: what its frames are checked against.
+  void BeginRun() {
+    measuring_ = true;
+    runFailedCalls_ = Device()->FailedCalls();
+    runUploads_ = Device()->Backend()->ReplayUploads();
+    runStart_ = time_;
+    shotFrames_ = 0;
+    replayMissed_ = false;
+    outOfBand_.clear();
+  }
+
+  // After frame `at` of a measured run, drawn and presented: whether shots
+  // fired in this run are in flight, and for the frame of play, whether it
+  // drew what the recorded frame at the same place of the sweep drew.
+  void CheckFrame(Pass pass, int at) {
+    if (pass != Pass::Play && pass != Pass::NoShadows) return;
+    for (const Shot& shot : PlayerWeapons::Instance()->Shots)
+      if (shot.LaunchTime > runStart_) {
+        ++shotFrames_;
+        break;
+      }
+    if (pass != Pass::Play || !outOfBand_.empty()) return;
+    const d3d8::Device::DrawCounts& now = Device()->Drawn();
+    const uint64_t draws = now.draws - frameStart_.draws, triangles = now.triangles - frameStart_.triangles;
+    const d3d8::Device::DrawCounts& want = recorded_[size_t(at)].drawn;
+    auto outside = [](uint64_t got, uint64_t recorded) {
+      return double(got) < double(recorded) * (1 - kPlayBand) || double(got) > double(recorded) * (1 + kPlayBand);
+    };
+    if (outside(draws, want.draws) || outside(triangles, want.triangles)) {
+      char text[160];
+      using Count = unsigned long long;
+      std::snprintf(text, sizeof text,
+                    "frame %d of the sweep drew %llu draws and %llu triangles, recorded %llu and %llu", at,
+                    Count(draws), Count(triangles), Count(want.draws), Count(want.triangles));
+      outOfBand_ = text;
     }
   }
 
-  // One more frame of the pass, checked: it asked the device for draws and
-  // left something other than the clear colour in the back buffer; the
-  // frame of play has had shots in flight. Empty when it did, else why not.
-  std::string CheckDrawn(Pass pass) {
-    if (pass == Pass::ClearAndPresent) return "";
-    size_t draws = 0;
-    if (pass == Pass::GlReplay) {
-      draws = recorded_[replayFrame_ % recorded_.size()].frame.draws.size();
-      Draw(pass);
-    } else {
-      d3d8::FrameRecorder probe;
-      d3d8::Device* device = static_cast<d3d8::Device*>(device_);
-      device->SetFrameRecorder(&probe);
-      Draw(pass);
-      device->SetFrameRecorder(nullptr);
-      draws = probe.frame.draws.size();
+  // The measured run is over: one more frame of the pass, checked. Empty
+  // when every check holds, else why not: it asked the device for draws and
+  // left something other than the clear colour in the back buffer, no call
+  // to the device failed, the replay drew every frame and uploaded nothing,
+  // the frame of play had shots of this run in flight and drew within the
+  // band of the recorded frames.
+  std::string EndRun(Pass pass) {
+    measuring_ = false;
+    std::string broken;
+    auto add = [&](const std::string& why) { broken += (broken.empty() ? "" : "; ") + why; };
+    if (Device()->FailedCalls() != runFailedCalls_) add(FailedCallsSince(runFailedCalls_));
+    if (Device()->Backend()->ReplayUploads() != runUploads_)
+      add("the replay uploaded " + std::to_string(Device()->Backend()->ReplayUploads() - runUploads_) +
+          " frames while it was timed");
+    if (replayMissed_) add("the replay was asked for a frame it had not uploaded");
+    if ((pass == Pass::Play || pass == Pass::NoShadows) && shotFrames_ == 0) add("no shots of this run in flight");
+    if (!outOfBand_.empty()) add(outOfBand_);
+    if (pass != Pass::ClearAndPresent) {
+      const uint64_t drawsBefore = Device()->Drawn().draws;
+      Draw(pass, kSweepFrames - 1);
+      const bool drew = Device()->Drawn().draws != drawsBefore || pass == Pass::GlReplay;
+      const long drawnPixels = PixelsNotCleared();
+      Present();
+      if (!drew) add("no draws");
+      if (drawnPixels == 0) add("the picture is all the clear colour");
+      if (drawnPixels < 0) add("the back buffer could not be read");
     }
-    const long drawnPixels = PixelsNotCleared();
-    Present();
-    if (!error_.empty()) return error_;
-    if (draws == 0) return "no draws";
-    if (drawnPixels == 0) return "the picture is all the clear colour";
-    if (drawnPixels < 0) return "the back buffer could not be read";
-    if (pass == Pass::Play && shotsSeen_ == 0) return "no shots in flight";
-    if (PlayerWeapons::Instance()->Halted) return "the game halted";
-    return "";
+    if (PlayerWeapons::Instance()->Halted) add("the game halted");
+    if (!error_.empty()) add(error_);
+    return broken;
   }
+
+  // Marks where the next frame's draws start.
+  void StartFrame() { frameStart_ = Device()->Drawn(); }
 
   const std::string& Error() const { return error_; }
-  const std::vector<d3d8::FrameRecorder>& Recorded() const { return recorded_; }
+  long ResidentKbAfterWarmUp() const { return residentKb_; }
+  // The recorded frames' draws and triangles, per frame on average.
+  std::pair<double, double> RecordedPerFrame() const {
+    double draws = 0, triangles = 0;
+    for (const Recorded& r : recorded_) {
+      draws += double(r.recorder.frame.draws.size());
+      triangles += double(r.recorder.frame.indices.size() / 3);
+    }
+    return {draws / double(recorded_.size()), triangles / double(recorded_.size())};
+  }
 
  private:
   static constexpr const char* kClassName = "PelmoraFrameBench";
 
+  // A frame of play of the recorded sweep, and what the device drew for it.
+  struct Recorded {
+    d3d8::FrameRecorder recorder;
+    d3d8::Device::DrawCounts drawn;
+  };
+
   static void PumpMessages() {
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+  }
+
+  d3d8::Device* Device() { return static_cast<d3d8::Device*>(device_); }
+
+  std::string FailedCallsSince(uint64_t before) {
+    return std::to_string(Device()->FailedCalls() - before) + " calls to the device failed";
   }
 
   bool Fail(const std::string& why) {
@@ -272,6 +381,30 @@ class GameWorld {
     Check(device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, GameApp::ClearColour, 1.0f, 0), "Clear");
   }
 
+  // One sweep of play, each frame recorded with what the device drew for
+  // it; the recording uploaded for the replay and replayed once, so that
+  // the rasteriser has built the replay's shaders before it is timed.
+  void RecordSweep() {
+    recorded_ = std::vector<Recorded>(kSweepFrames);
+    for (int at = 0; at < kSweepFrames; ++at) {
+      Recorded& r = recorded_[size_t(at)];
+      Device()->SetFrameRecorder(&r.recorder);
+      const d3d8::Device::DrawCounts before = Device()->Drawn();
+      Draw(Pass::Play, at);
+      r.drawn = {Device()->Drawn().draws - before.draws, Device()->Drawn().triangles - before.triangles};
+      Device()->SetFrameRecorder(nullptr);
+      Present();
+    }
+    std::vector<const d3d8::RecordedFrame*> frames;
+    for (const Recorded& r : recorded_) frames.push_back(&r.recorder.frame);
+    Device()->Backend()->UploadReplay(frames);
+    for (int at = 0; at < kSweepFrames; ++at) {
+      Draw(Pass::GlReplay, at);
+      Present();
+    }
+    if (replayMissed_) Fail("the replay did not draw its recorded frames");
+  }
+
   // One frame of the running game looking this way, as the game
   // application steps and draws it: the mouse look's view and aiming
   // points through the centre, update, music, clear, draw.
@@ -290,9 +423,28 @@ class GameWorld {
     Check(device_->SetRenderState(D3DRS_FOGENABLE, FALSE), "SetRenderState");
     Clear();
     Check(device_->BeginScene(), "BeginScene");
-    Check(game_->Draw(nearPick, farPick, window_, device_, camera, float(width_), view, float(height_)),
-          "the game's draw");
+    // The game's draw reports no failure of its own: the device counts them.
+    InjectDrawFault(true);
+    game_->Draw(nearPick, farPick, window_, device_, camera, float(width_), view, float(height_));
+    InjectDrawFault(false);
     Check(device_->EndScene(), "EndScene");
+  }
+
+  // Puts in, or takes out again, a fault of the game's draw asked for by
+  // PELMORA_FRAME_BENCH_FAULT, while a run is measured.
+  void InjectDrawFault(bool in) {
+    if (!measuring_) return;
+    if (kFault == Fault::HideLevel) {
+      std::swap(hiddenScene_, game_->Scene);
+      std::swap(hiddenActors_, game_->Actors);
+    } else if (kFault == Fault::FailingDrawCall) {
+      // A shadow quad too short for its draw.
+      if (in && !shortQuad_)
+        Check(device_->CreateVertexBuffer(sizeof(QuadVertex), D3DUSAGE_WRITEONLY, QuadVertexFvf, D3DPOOL_MANAGED,
+                                          &shortQuad_),
+              "CreateVertexBuffer");
+      std::swap(shortQuad_, game_->ShadowQuad);
+    }
   }
 
   // Pixels of the back buffer not of the clear colour; -1 when it cannot
@@ -359,12 +511,22 @@ class GameWorld {
   UINT width_ = 0, height_ = 0;
   D3DXMATRIX projection_;
   float time_ = 0;
-  int playFrame_ = 0;
-  size_t replayFrame_ = 0;
-  size_t shotsSeen_ = 0;
+  int sweeps_ = 0;  // sweeps of play begun
+  long residentKb_ = 0;
   GameController* game_ = nullptr;
-  std::vector<d3d8::FrameRecorder> recorded_;
+  std::vector<Recorded> recorded_;
   std::string error_;
+  // The measured run under way, if any, and what its checks gather.
+  bool measuring_ = false;
+  uint64_t runFailedCalls_ = 0, runUploads_ = 0;
+  float runStart_ = 0;
+  int shotFrames_ = 0;
+  bool replayMissed_ = false;
+  std::string outOfBand_;
+  d3d8::Device::DrawCounts frameStart_;
+  LevelScene* hiddenScene_ = nullptr;
+  ActorManager* hiddenActors_ = nullptr;
+  IDirect3DVertexBuffer8* shortQuad_ = nullptr;
 };
 
 GameWorld world;
@@ -405,9 +567,8 @@ Timing Summarise(const Run& run) {
 }
 
 using Size = std::pair<UINT, UINT>;
-// The last run of each pass in each round (the benchmark library's earlier
-// runs only choose how many frames to measure).
-std::map<std::tuple<Size, Pass, int>, Run> lastRuns;
+// Each round's run of each pass.
+std::map<std::tuple<Size, Pass, int>, Run> runs;
 std::map<Size, long> residentKb;
 
 void RunPass(benchmark::State& state, UINT width, UINT height, Pass pass, int round) {
@@ -416,38 +577,43 @@ void RunPass(benchmark::State& state, UINT width, UINT height, Pass pass, int ro
     state.SkipWithError(("the game could not be set up: " + world.Error()).c_str());
     return;
   }
-  if (pass == Pass::GlReplay) world.RecordFrames();
+  residentKb[{width, height}] = world.ResidentKbAfterWarmUp();
   std::vector<double> ms;
+  world.BeginRun();
   const double allBefore = CpuMs(CLOCK_PROCESS_CPUTIME_ID), mainBefore = CpuMs(CLOCK_THREAD_CPUTIME_ID);
-  // Under callgrind (bench/run_frame_instructions.sh) only the measured
-  // frames are counted, in one record per pass.
+  // Under callgrind (bench/run_frame_instructions.sh) the measured frames
+  // are counted, and only they, in one record per run.
   CALLGRIND_ZERO_STATS;
   CALLGRIND_START_INSTRUMENTATION;
   for (auto _ : state) {
+    const int at = int(ms.size());
+    world.StartFrame();
     auto start = std::chrono::steady_clock::now();
-    world.Draw(pass);
+    world.Draw(pass, at);
     world.Present();
     std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
     state.SetIterationTime(seconds.count());
     ms.push_back(seconds.count() * 1000);
+    world.CheckFrame(pass, at);
   }
   CALLGRIND_STOP_INSTRUMENTATION;
   const std::string record = std::to_string(width) + "x" + std::to_string(height) + " " + kPassKeys[int(pass)] +
                              " frames=" + std::to_string(ms.size());
   CALLGRIND_DUMP_STATS_AT(record.c_str());
-  const std::string broken = world.CheckDrawn(pass);
-  if (!broken.empty()) {
-    runFailed = true;
-    state.SkipWithError((std::string(kPassNames[int(pass)]) + ": " + broken).c_str());
-    return;
-  }
-  if (ms.empty()) return;
   Run run;
   run.ms = ms;
   run.cpuAllMs = CpuMs(CLOCK_PROCESS_CPUTIME_ID) - allBefore;
   run.cpuMainMs = CpuMs(CLOCK_THREAD_CPUTIME_ID) - mainBefore;
+  std::string broken = world.EndRun(pass);
+  if (ms.size() != size_t(kSweepFrames)) broken = "measured " + std::to_string(ms.size()) + " frames, not a sweep";
+  if (!broken.empty()) {
+    runFailed = true;
+    std::fprintf(stderr, "game_frame_bench: %s: %s\n", kPassNames[int(pass)], broken.c_str());
+    state.SkipWithError((std::string(kPassNames[int(pass)]) + ": " + broken).c_str());
+    return;
+  }
   const Timing t = Summarise(run);
-  lastRuns[{{width, height}, pass, round}] = std::move(run);
+  runs[{{width, height}, pass, round}] = std::move(run);
   state.counters["mean_ms"] = t.mean;
   state.counters["median_ms"] = t.median;
   state.counters["p95_ms"] = t.p95;
@@ -455,18 +621,11 @@ void RunPass(benchmark::State& state, UINT width, UINT height, Pass pass, int ro
   state.counters["cpu_all_ms"] = t.cpuAll;
   state.counters["cpu_main_ms"] = t.cpuMain;
   if (pass == Pass::GlReplay) {
-    size_t draws = 0, triangles = 0;
-    for (const d3d8::FrameRecorder& recorded : world.Recorded()) {
-      draws += recorded.frame.draws.size();
-      triangles += recorded.frame.indices.size() / 3;
-    }
-    state.counters["draws"] = double(draws) / double(world.Recorded().size());
-    state.counters["triangles"] = double(triangles) / double(world.Recorded().size());
+    const auto [draws, triangles] = world.RecordedPerFrame();
+    state.counters["draws"] = draws;
+    state.counters["triangles"] = triangles;
   }
-  if (pass == Pass::Play && round == 0) {
-    residentKb[{width, height}] = ResidentKb();
-    state.counters["rss_mb"] = double(residentKb[{width, height}]) / 1024;
-  }
+  if (pass == Pass::Play) state.counters["rss_mb"] = double(residentKb[{width, height}]) / 1024;
 }
 
 // One row of a table: the size, then a "first / second" cell for each pass.
@@ -489,7 +648,7 @@ void PrintTable(int rounds) {
   // Every round's frames of a pass together: the rounds take turns, so a
   // machine whose load wanders weighs on every pass alike.
   std::map<Size, std::map<Pass, Run>> pooled;
-  for (const auto& [key, run] : lastRuns) {
+  for (const auto& [key, run] : runs) {
     Run& into = pooled[std::get<0>(key)][std::get<1>(key)];
     into.ms.insert(into.ms.end(), run.ms.begin(), run.ms.end());
     into.cpuAllMs += run.cpuAllMs;
@@ -499,8 +658,8 @@ void PrintTable(int rounds) {
   for (const auto& [size, passes] : pooled)
     for (const auto& [pass, run] : passes) results[size][pass] = Summarise(run);
 
-  std::printf("\nms per frame (mean / p95); ratios of the means");
-  if (rounds > 1) std::printf("; the frames of %d rounds taken in turn", rounds);
+  std::printf("\nms per frame (mean / p95); ratios of the means; each pass %d frames", rounds * kSweepFrames);
+  if (rounds > 1) std::printf(", one sweep in each of %d rounds taken in turn", rounds);
   std::printf("\n%-10s", "size");
   for (const char* name : kPassNames) std::printf(" %-18s", name);
   std::printf(" %9s %9s %9s %9s %7s\n", "play fps", "play/GL", "still/GL", "noSh/GL", "RSS MB");
@@ -560,11 +719,16 @@ int main(int argc, char** argv) {
         if (rounds > 1) name += "/round:" + std::to_string(round + 1);
         benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& s) { RunPass(s, width, height, pass, round); })
             ->UseManualTime()
+            ->Iterations(kSweepFrames)
             ->Unit(benchmark::kMillisecond);
       }
   benchmark::RunSpecifiedBenchmarks();
   PrintTable(rounds);
   world.Close();
   benchmark::Shutdown();
+  if (runs.empty() && !runFailed) {
+    std::fprintf(stderr, "game_frame_bench: no pass was measured (does --benchmark_filter match any?)\n");
+    return 1;
+  }
   return runFailed ? 1 : 0;
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -444,6 +445,69 @@ TEST_F(D3D8State, DrawsNeverReadPastTheirData) {
   EXPECT_EQ(device_->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 3, 1, upIndices, D3DFMT_INDEX16, up,
                                             sizeof(Vertex)),
             D3DERR_INVALIDCALL);
+  EXPECT_EQ(ib->Release(), 0u);
+  EXPECT_EQ(vb->Release(), 0u);
+}
+
+// Every failed call is counted, whatever kind of call fails and however it
+// fails, so that a caller that drops results can still be checked; calls
+// that succeed count nothing. Draws that reach the back end are counted
+// with their triangles.
+TEST_F(D3D8State, CountsFailedCallsAndTheDrawsThatReachTheBackEnd) {
+  IDirect3DVertexBuffer8* vb = nullptr;
+  ASSERT_EQ(device_->CreateVertexBuffer(4 * sizeof(Vertex), 0, 0, D3DPOOL_MANAGED, &vb), D3D_OK);
+  IDirect3DIndexBuffer8* ib = nullptr;
+  ASSERT_EQ(device_->CreateIndexBuffer(3 * 2, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib), D3D_OK);
+  BYTE* data = nullptr;
+  ASSERT_EQ(ib->Lock(0, 0, &data, 0), D3D_OK);
+  const uint16_t indices[3] = {0, 1, 7};
+  std::memcpy(data, indices, sizeof indices);
+  ib->Unlock();
+  D3DLIGHT8 light{};
+  IDirect3DVolumeTexture8* volume = nullptr;
+  IDirect3DSurface8* depth = nullptr;
+  struct Case {
+    const char* call;
+    std::function<HRESULT()> make;
+    bool fails;
+  } const cases[] = {
+      {"a render state past the last", [&] { return device_->SetRenderState(D3DRENDERSTATETYPE(400), 0); }, true},
+      {"a render state", [&] { return device_->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE); }, false},
+      {"a texture stage past the last", [&] { return device_->SetTexture(99, nullptr); }, true},
+      {"a light never set", [&] { return device_->GetLight(5, &light); }, true},
+      {"an unknown vertex format", [&] { return device_->SetVertexShader(D3DFVF_XYZ | D3DFVF_RESERVED0); }, true},
+      {"the vertex format", [&] { return device_->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE); }, false},
+      {"a draw with no stream", [&] { return device_->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1); }, true},
+      {"the stream", [&] { return device_->SetStreamSource(0, vb, sizeof(Vertex)); }, false},
+      {"a draw past the vertices", [&] { return device_->DrawPrimitive(D3DPT_TRIANGLESTRIP, 1, 2); }, true},
+      {"the indices", [&] { return device_->SetIndices(ib, 0); }, false},
+      {"an index past the range", [&] { return device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 0, 1); },
+       true},
+      {"a scene ended before it began", [&] { return device_->EndScene(); }, true},
+      {"a volume texture", [&] { return device_->CreateVolumeTexture(4, 4, 4, 1, 0, D3DFMT_A8R8G8B8,
+                                                                     D3DPOOL_MANAGED, &volume); }, true},
+      {"the depth surface", [&] { return device_->GetDepthStencilSurface(&depth); }, true},
+      {"a copy from nothing", [&] { return device_->CopyRects(nullptr, nullptr, 0, nullptr, nullptr); }, true},
+      {"a reset without parameters", [&] { return device_->Reset(nullptr); }, true},
+  };
+  for (const Case& c : cases) {
+    const uint64_t before = device_->FailedCalls();
+    const HRESULT result = c.make();
+    EXPECT_EQ(FAILED(result), c.fails) << c.call;
+    EXPECT_EQ(device_->FailedCalls() - before, c.fails ? 1u : 0u) << c.call;
+  }
+
+  const Device::DrawCounts before = device_->Drawn();
+  const uint64_t failedBefore = device_->FailedCalls();
+  EXPECT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+  EXPECT_EQ(device_->DrawPrimitive(D3DPT_LINELIST, 0, 2), D3D_OK);
+  EXPECT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 0), D3D_OK) << "nothing to draw";
+  Vertex up[3] = {};
+  EXPECT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, up, sizeof(Vertex)), D3D_OK);
+  EXPECT_EQ(device_->Drawn().draws - before.draws, 3u);
+  EXPECT_EQ(device_->Drawn().triangles - before.triangles, 3u) << "two of the strip and one of the list";
+  EXPECT_EQ(device_->FailedCalls(), failedBefore);
+  device_->SetIndices(nullptr, 0);
   EXPECT_EQ(ib->Release(), 0u);
   EXPECT_EQ(vb->Release(), 0u);
 }

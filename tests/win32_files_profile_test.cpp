@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -234,6 +235,49 @@ TEST_F(Profile, ParsesAFileOncePerChange) {
   EXPECT_EQ(GetPrivateProfileIntA("Game", "Difficulty", 7, "game.ini"), 5u);
   ASSERT_EQ(unlink("game.ini"), 0);
   EXPECT_EQ(GetPrivateProfileIntA("Game", "Difficulty", 7, "game.ini"), 7u);
+}
+
+// A file whose times are within two seconds of a read may change again
+// without its times showing it (where the file system keeps coarse times),
+// so until they are older every read goes back to the file and compares
+// its bytes rather than trusting the parse: each read opens it again,
+// whichever of its times is recent. An edit of the same size that puts the
+// old modification time back is seen.
+TEST_F(Profile, AFileChangedWithinTwoSecondsIsReadAgainAtEveryRead) {
+  Put("game.ini", "[Game]\nDifficulty=1\n");
+  EXPECT_EQ(GetPrivateProfileIntA("Game", "Difficulty", 7, "game.ini"), 1u);
+  struct stat first;
+  ASSERT_EQ(stat("game.ini", &first), 0);
+
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, "game.ini", IN_OPEN), 0);
+  // How many times the file was opened since the last call.
+  auto opens = [&] {
+    alignas(inotify_event) char events[4096];
+    int count = 0;
+    for (ssize_t n; (n = read(watch, events, sizeof events)) > 0;)
+      for (ssize_t at = 0; at < n; ++count)
+        at += ssize_t(sizeof(inotify_event) + reinterpret_cast<const inotify_event*>(events + at)->len);
+    return count;
+  };
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(GetPrivateProfileIntA("Game", "Difficulty", 7, "game.ini"), 1u);
+    EXPECT_EQ(opens(), 1) << "read " << i << " of a file changed this instant";
+  }
+  // Dated an hour back, but its times were changed this instant.
+  Age("game.ini");
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(GetPrivateProfileIntA("Game", "Difficulty", 7, "game.ini"), 1u);
+    EXPECT_EQ(opens(), 1) << "read " << i << " of a file whose times were put back this instant";
+  }
+
+  // The same size, the first version's modification time put back.
+  Put("game.ini", "[Game]\nDifficulty=2\n");
+  const timespec times[2] = {first.st_atim, first.st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, "game.ini", times, 0), 0);
+  EXPECT_EQ(GetPrivateProfileIntA("Game", "Difficulty", 7, "game.ini"), 2u);
+  close(watch);
 }
 
 TEST_F(Profile, AnOversizedFileIsDamagedAndSaysSoOnce) {

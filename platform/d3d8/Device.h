@@ -64,6 +64,17 @@ class Device final : public win32::RefCounted<IDirect3DDevice8> {
   void SetFrameRecorder(FrameRecorder* recorder) {
     if (backend_) backend_->SetFrameRecorder(recorder);
   }
+  // How many of its calls have failed since it was made, so that a caller
+  // that does not look at every result (the game's draw does not) can still
+  // be checked. A lost device's answers to TestCooperativeLevel are not
+  // failed calls.
+  uint64_t FailedCalls() const { return failedCalls_; }
+  // The draws that reached the back end since the device was made, and
+  // their triangles.
+  struct DrawCounts {
+    uint64_t draws = 0, triangles = 0;
+  };
+  const DrawCounts& Drawn() const { return drawn_; }
 
   HRESULT TestCooperativeLevel() override;
   UINT GetAvailableTextureMem() override;
@@ -170,7 +181,12 @@ class Device final : public win32::RefCounted<IDirect3DDevice8> {
 
  private:
   bool CheckLost();
-  HRESULT Submit(D3DPRIMITIVETYPE type, const VertexSource& vertices, UINT first, UINT count,
+  // The result, counted when it is a failure.
+  HRESULT Counted(HRESULT result) {
+    if (FAILED(result)) ++failedCalls_;
+    return result;
+  }
+  HRESULT Submit(D3DPRIMITIVETYPE type, UINT primitiveCount, const VertexSource& vertices, UINT first, UINT count,
                  size_t availableBytes, const IndexSource* indices);
 
   IDirect3D8* parent_;
@@ -189,6 +205,8 @@ class Device final : public win32::RefCounted<IDirect3DDevice8> {
   bool lost_ = false;
   bool cursorShown_ = false;
   D3DCLIPSTATUS8 clipStatus_{};
+  uint64_t failedCalls_ = 0;
+  DrawCounts drawn_;
 };
 
 }  // namespace d3d8

@@ -7,14 +7,12 @@
 
 namespace d3d8 {
 
-void RecordedFrame::Clear() {
-  vertices.clear();
-  indices.clear();
-  draws.clear();
-  stencilClears.clear();
-}
-
 namespace {
+
+uint64_t NextStamp() {
+  static uint64_t recorded = 0;
+  return ++recorded;
+}
 
 float ReadFloat(const uint8_t* p) {
   float f;
@@ -38,12 +36,15 @@ bool Culled(const RecordedFrame::Vertex& a, const RecordedFrame::Vertex& b, cons
   return cullMode == D3DCULL_CCW ? area > 0 : area < 0;
 }
 
-uint64_t NextStamp() {
-  static uint64_t recorded = 0;
-  return ++recorded;
-}
-
 }  // namespace
+
+void RecordedFrame::Clear() {
+  vertices.clear();
+  indices.clear();
+  draws.clear();
+  stencilClears.clear();
+  stamp = NextStamp();
+}
 
 void FrameRecorder::RecordStencilClear(const D3DRECT& area, DWORD value) {
   frame.stencilClears.push_back({frame.draws.size(), area, value});

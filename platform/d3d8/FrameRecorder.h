@@ -43,7 +43,7 @@ struct RecordedFrame {
   std::vector<uint32_t> indices;  // triangles into vertices
   std::vector<Draw> draws;
   std::vector<StencilClear> stencilClears;
-  uint64_t stamp = 0;  // changes with everything recorded
+  uint64_t stamp = 0;  // changes with everything recorded and with every Clear
 
   void Clear();
 };

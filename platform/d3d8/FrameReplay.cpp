@@ -6,21 +6,43 @@
 
 namespace d3d8 {
 
-void FrameReplay::Draw(const RecordedFrame& frame, UINT width, UINT height, int units, GLuint target) {
+void FrameReplay::Upload(const std::vector<const RecordedFrame*>& frames) {
   using Vertex = RecordedFrame::Vertex;
-  if (!vertices_) {
-    gl_.GenBuffers(1, &vertices_);
-    gl_.GenBuffers(1, &indices_);
+  std::map<uint64_t, Buffers> kept;
+  for (const RecordedFrame* frame : frames) {
+    if (kept.count(frame->stamp)) continue;
+    auto held = uploaded_.find(frame->stamp);
+    if (held != uploaded_.end()) {
+      kept.insert(*held);
+      uploaded_.erase(held);
+      continue;
+    }
+    Buffers buffers;
+    gl_.GenBuffers(1, &buffers.vertices);
+    gl_.GenBuffers(1, &buffers.indices);
+    gl_.BindBuffer(GL_ARRAY_BUFFER, buffers.vertices);
+    gl_.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(frame->vertices.size() * sizeof(Vertex)),
+                   frame->vertices.data(), GL_STATIC_DRAW);
+    gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers.indices);
+    gl_.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(frame->indices.size() * sizeof(uint32_t)),
+                   frame->indices.data(), GL_STATIC_DRAW);
+    kept[frame->stamp] = buffers;
+    ++uploads_;
   }
-  if (stamp_ != frame.stamp) {
-    gl_.BindBuffer(GL_ARRAY_BUFFER, vertices_);
-    gl_.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(frame.vertices.size() * sizeof(Vertex)),
-                   frame.vertices.data(), GL_STATIC_DRAW);
-    gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices_);
-    gl_.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(frame.indices.size() * sizeof(uint32_t)),
-                   frame.indices.data(), GL_STATIC_DRAW);
-    stamp_ = frame.stamp;
+  for (const auto& [stamp, buffers] : uploaded_) {
+    gl_.DeleteBuffers(1, &buffers.vertices);
+    gl_.DeleteBuffers(1, &buffers.indices);
   }
+  uploaded_.swap(kept);
+  // The bindings above went round the state cache.
+  state_.ForgetAll();
+}
+
+bool FrameReplay::Draw(const RecordedFrame& frame, UINT width, UINT height, int units, GLuint target) {
+  using Vertex = RecordedFrame::Vertex;
+  auto held = uploaded_.find(frame.stamp);
+  if (held == uploaded_.end()) return false;
+  const Buffers& buffers = held->second;
   // The simplest state a frame needs, for the whole frame: vertex colours,
   // nothing textured, lit, fogged or blended. Only the fill changes from
   // draw to draw, through the state cache.
@@ -47,8 +69,8 @@ void FrameReplay::Draw(const RecordedFrame& frame, UINT width, UINT height, int 
   }
   glDisableClientState(GL_NORMAL_ARRAY);
   glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
-  gl_.BindBuffer(GL_ARRAY_BUFFER, vertices_);
-  gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices_);
+  gl_.BindBuffer(GL_ARRAY_BUFFER, buffers.vertices);
+  gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers.indices);
   glEnableClientState(GL_VERTEX_ARRAY);
   glVertexPointer(4, GL_FLOAT, sizeof(Vertex), BufferOffset(offsetof(Vertex, clip)));
   glEnableClientState(GL_COLOR_ARRAY);
@@ -74,6 +96,7 @@ void FrameReplay::Draw(const RecordedFrame& frame, UINT width, UINT height, int 
   // Everything above went round the state cache.
   state_.ForgetAll();
   state_.Differs(GlStateCache::kFramebuffer, target);
+  return true;
 }
 
 }  // namespace d3d8

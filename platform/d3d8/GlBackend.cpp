@@ -90,12 +90,20 @@ class GlBackend final : public RenderBackend {
 
   UINT MaxTextureSize() override { return maxTextureSize_; }
 
-  void Replay(const RecordedFrame& frame) override {
-    if (!context_.BindTarget() || frame.indices.empty()) return;
-    replay_.Draw(frame, context_.Width(), context_.Height(), units_, context_.Target());
+  void UploadReplay(const std::vector<const RecordedFrame*>& frames) override {
+    if (context_.MakeCurrent()) replay_.Upload(frames);
+  }
+
+  bool Replay(const RecordedFrame& frame) override {
+    if (!context_.BindTarget() ||
+        !replay_.Draw(frame, context_.Width(), context_.Height(), units_, context_.Target()))
+      return false;
     // The replay wrote the stencil where the extent does not know it.
     context_.Stencil().Forget(context_.Width(), context_.Height());
+    return true;
   }
+
+  uint64_t ReplayUploads() const override { return replay_.Uploads(); }
 
  private:
   GlFunctions gl_;

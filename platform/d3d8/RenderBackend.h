@@ -81,10 +81,17 @@ class RenderBackend {
   // records each draw as it draws it and each clear of the stencil
   // (FrameRecorder.h); null detaches it.
   void SetFrameRecorder(FrameRecorder* recorder) { recorder_ = recorder; }
-  // For the frame benchmark: draws a recorded frame into the back buffer
-  // through plain buffer objects, one GL draw per recorded draw, changing
-  // between draws only the state that decides which pixels they fill.
-  virtual void Replay(const RecordedFrame& frame) {}
+  // For the frame benchmark: puts these recorded frames' geometry in buffer
+  // objects of their own, once, and lets go of any other frame's
+  // (FrameReplay.h).
+  virtual void UploadReplay(const std::vector<const RecordedFrame*>& frames) {}
+  // For the frame benchmark: draws an uploaded recorded frame into the back
+  // buffer, one GL draw per recorded draw, changing between draws only the
+  // state that decides which pixels they fill. False when it drew nothing
+  // because the frame was not uploaded.
+  virtual bool Replay(const RecordedFrame& frame) { return false; }
+  // For the frame benchmark: how many recorded frames' geometry has gone to GL.
+  virtual uint64_t ReplayUploads() const { return 0; }
 
  protected:
   FrameRecorder* recorder_ = nullptr;

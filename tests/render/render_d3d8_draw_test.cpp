@@ -1244,6 +1244,52 @@ TEST_F(D3D8Draw, RecordedFrameHoldsTheStencilCutAndFillAndReplaysThePicture) {
   EXPECT_TRUE(frame.draws[2].fill.depthWrite);
 
   ASSERT_EQ(Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0), D3D_OK);
-  device->Backend()->Replay(frame);
+  device->Backend()->UploadReplay({&frame});
+  ASSERT_TRUE(device->Backend()->Replay(frame));
   EXPECT_EQ(Pixels(), drawn);
+}
+
+// Recorded frames go to GL once, each into buffers of its own: replaying
+// them in turn draws each one's own picture and uploads nothing more. A
+// frame that was not uploaded, or was recorded into since, is not drawn.
+TEST_F(D3D8Draw, ReplayedFramesAreUploadedOnceEachAndOnlyUploadedOnesDraw) {
+  auto* device = static_cast<d3d8::Device*>(Device);
+  d3d8::RenderBackend* backend = device->Backend();
+  Device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+  Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  struct Recorded {
+    d3d8::FrameRecorder recorder;
+    DWORD colour;
+  } frames[] = {{{}, 0xFFFF0000}, {{}, 0xFF00FF00}, {{}, 0xFF0000FF}};
+  for (Recorded& f : frames) {
+    device->SetFrameRecorder(&f.recorder);
+    Quad(0, 0, kWidth, kHeight, f.colour);
+    device->SetFrameRecorder(nullptr);
+  }
+  auto replay = [&](const Recorded& f) {
+    Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    const bool drawn = backend->Replay(f.recorder.frame);
+    return std::make_pair(drawn, Pixel(kWidth / 2, kHeight / 2));
+  };
+  EXPECT_EQ(replay(frames[0]), std::make_pair(false, 0x000000u)) << "nothing uploaded yet";
+
+  const uint64_t before = backend->ReplayUploads();
+  backend->UploadReplay({&frames[0].recorder.frame, &frames[1].recorder.frame, &frames[2].recorder.frame});
+  EXPECT_EQ(backend->ReplayUploads() - before, 3u);
+  for (int round = 0; round < 3; ++round)
+    for (const Recorded& f : frames) EXPECT_EQ(replay(f), std::make_pair(true, uint32_t(f.colour & 0xFFFFFF))) << round;
+  EXPECT_EQ(backend->ReplayUploads() - before, 3u) << "replaying uploads nothing";
+
+  // Uploading a set again keeps what is already there and lets go of the rest.
+  backend->UploadReplay({&frames[1].recorder.frame});
+  EXPECT_EQ(backend->ReplayUploads() - before, 3u);
+  EXPECT_EQ(replay(frames[1]), std::make_pair(true, 0x00FF00u));
+  EXPECT_EQ(replay(frames[0]), std::make_pair(false, 0x000000u)) << "let go";
+
+  // A frame recorded into after its upload is not drawn as it was.
+  device->SetFrameRecorder(&frames[1].recorder);
+  Quad(0, 0, kWidth, kHeight, 0xFFFFFFFF);
+  device->SetFrameRecorder(nullptr);
+  EXPECT_EQ(replay(frames[1]), std::make_pair(false, 0x000000u));
+  ASSERT_EQ(Device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
 }
