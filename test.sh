@@ -20,8 +20,5 @@ ctest_command=(ctest --test-dir build-test --output-on-failure -j "$jobs" "$@")
 if [ -n "${DISPLAY:-}" ]; then
   "${ctest_command[@]}"
 else
-  # -noreset: the server stays as it is when its last client leaves; a
-  # game started just as the one before it had left the display idle
-  # sometimes found no display while the server reset.
-  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "${ctest_command[@]}"
+  xvfb-run -a -s "-screen 0 1280x1024x24" "${ctest_command[@]}"
 fi
