@@ -196,7 +196,11 @@ void LoadIndex(const std::string& name) {
     return;
   }
   DWORD size = SizeOf(header);
-  if (size > kMaxIndexBytes) size = 0;  // no real index is that large
+  if (size > kMaxIndexBytes) {  // no real index is that large
+    ReportUnusableDataFile(name.c_str(), "larger than a sound index can be");
+    header.Close();
+    return;
+  }
   g_index.resize(size);
   const DWORD got = size ? header.Read(g_index.data(), size) : 0;
   g_index.resize(got <= size ? got : 0);

@@ -6,6 +6,8 @@
 
 #include <d3dx8.h>
 
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -93,6 +95,20 @@ TEST(TextureLoad, PictureBeyondThePixelBudgetIsRefusedByName) {
   EXPECT_EQ(nullptr, texture);
   EXPECT_NE(said.find(path), std::string::npos) << said;
   EXPECT_NE(said.find("4097 x 4096"), std::string::npos) << said;
+}
+
+TEST(TextureLoad, FileBeyondTheReadLimitIsNamedAsTooLarge) {
+  stub::Device device;
+  device.textureResult = D3D_OK;
+  TempFolder folder;
+  const std::string path = folder / "sparse.tga";
+  WriteFileText(path, "");
+  ASSERT_EQ(0, truncate(path.c_str(), off_t(300) << 20));  // sparse: nothing written
+  IDirect3DTexture8* texture = nullptr;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(D3DXERR_INVALIDDATA, D3DXCreateTextureFromFileA(&device, path.c_str(), &texture));
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find(path + ": too large for a picture"), std::string::npos) << said;
 }
 
 }  // namespace

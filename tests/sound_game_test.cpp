@@ -277,6 +277,17 @@ TEST_F(GameSoundTest, SoundSettingsBeyondTheirRangeAreNamed) {
   }
 }
 
+// An index past any real one is named for what it is, and no sound plays.
+TEST_F(GameSoundTest, IndexLargerThanAnyPackIsNamed) {
+  ASSERT_EQ(0, truncate((folder + "/fx.hdr").c_str(), off_t(65) << 20));  // sparse: nothing written
+  testing::internal::CaptureStderr();
+  Start(PackSection());
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find(folder + "/fx.hdr: larger than a sound index can be"), std::string::npos) << said;
+  EXPECT_NE(PlaySample("shot1", 0, 0), S_OK);
+  ShutdownSound();
+}
+
 // A settings file that lost its "Sound" section (empty, or garbage) still
 // finds the data set's sound pack where the generated data keeps it.
 TEST_F(GameSoundTest, SettingsWithoutSoundSectionUseTheDataSetPack) {

@@ -133,10 +133,10 @@ HRESULT WINAPI D3DXCreateTextureFromFileExA(LPDIRECT3DDEVICE8 device, LPCSTR src
   std::vector<uint8_t> bytes;
   ArgbImage image;
   D3DXIMAGE_INFO info;
-  SetLastError(ERROR_SUCCESS);
   if (!win32::ReadWholeFile(srcFile, bytes, kMaxFileBytes)) {
-    ReportUnusableDataFile(srcFile, GetLastError() != ERROR_SUCCESS ? "cannot open: " + win32::LastErrorReason()
-                                                                    : "too large for a picture");
+    ReportUnusableDataFile(srcFile, GetLastError() == ERROR_FILE_TOO_LARGE_TO_READ
+                                        ? "too large for a picture"
+                                        : "cannot open: " + win32::LastErrorReason());
     return D3DXERR_INVALIDDATA;
   }
   if (!d3dxtex::DecodeImageFile(bytes.data(), bytes.size(), image, info)) {
